@@ -1,0 +1,9 @@
+#include "session/events.h"
+
+#include <QCoreApplication>
+
+namespace kelvarn {
+
+void letEventsRun() { QCoreApplication::processEvents(); }
+
+} // namespace kelvarn

@@ -1,0 +1,118 @@
+#pragma once
+
+// The whole wire protocol in one place: every packet is built here from typed
+// values, and every received packet is taken apart here. Packets are plain
+// 8-bit text (Windows-1252); the first character names the kind, fields are
+// separated by ':' and sub-fields by ','. Some kinds end with "++", the others
+// run to the end of what arrived.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kelvarn::packets {
+
+// ---------------------------------------------------------------- text code
+
+// Windows-1252; a character it cannot hold is sent as '?'.
+QByteArray encode(const QString& text);
+QString decode(const QByteArray& bytes);
+
+// ---------------------------------------------------------------- kinds
+
+inline constexpr char kTerminatedKinds[] = "SXBOIGPLE";
+inline constexpr char kUnterminatedKinds[] = "NUDMCZRW";
+inline constexpr QByteArrayView kTerminator = "++";
+
+bool isTerminatedKind(char kind);
+bool isUnterminatedKind(char kind);
+bool isKnownKind(char kind);
+// Kinds that travel on the drawing channel (and that SendToAllPeers routes there).
+bool isDrawingKind(char kind);
+
+// ---------------------------------------------------------------- numbers
+
+// Decimal text to a signed 16- or 32-bit integer: surrounding blanks allowed,
+// a fraction rounds to the nearest whole number and halves to the even one;
+// nullopt for empty, non-numeric or out-of-range text.
+std::optional<std::int16_t> toInt16(QByteArrayView text);
+std::optional<std::int32_t> toInt32(QByteArrayView text);
+// The leading decimal digits of a text as a number (e.g. "2x" -> 2); 0 when none.
+int leadingNumber(QByteArrayView text);
+
+// ---------------------------------------------------------------- fields
+
+// Splits at every separator; empty fields are kept.
+QList<QByteArray> split(const QByteArray& text, char separator);
+// Field n of a ':'-split, or an empty array when there are fewer fields.
+QByteArray field(const QByteArray& packet, int n);
+
+// ---------------------------------------------------------------- framing
+
+// Turns the arrivals of one socket into whole packets, under these rules:
+// - A terminated kind ends at its first "++"; an unfinished one waits for
+//   the next arrival.
+// - An unterminated kind has no end mark, so it runs to the end of an arrival
+//   and stays pending: the next arrival either begins a new packet (a known
+//   kind letter and its separator, and "++" somewhere in it for a terminated
+//   kind) and so completes it, or continues it. The owner calls flush() when
+//   nothing more has arrived for kIdleFlushMs.
+// - A first character of no known kind makes the rest of the buffer one
+//   unrecognised packet, handed on as is.
+// - A buffer that grows past kMaxBuffer without completing a packet is
+//   discarded; the connection itself is the owner's business.
+class Framer {
+public:
+    static constexpr int kMaxBuffer = 64 * 1024;
+    static constexpr int kIdleFlushMs = 20;
+
+    // Appends one arrival and returns the packets it completed, in order.
+    std::vector<QByteArray> feed(const QByteArray& arrival);
+    // Returns the pending unterminated packet, if any, and forgets it.
+    std::optional<QByteArray> flush();
+    bool hasPending() const { return m_pendingOpen; }
+    // Bytes held, complete or not.
+    qsizetype buffered() const { return m_buffer.size(); }
+    // How many times the buffer was discarded for growing too large.
+    int discards() const { return m_discards; }
+    void reset();
+
+private:
+    void drain(std::vector<QByteArray>& out);
+    void discard();
+
+    QByteArray m_buffer;
+    bool m_pendingOpen = false; // m_buffer holds an unterminated packet that may go on
+    bool m_skipping = false;    // dropping the rest of a discarded packet
+    int m_discards = 0;
+};
+
+// True when an arrival starts like a fresh packet rather than a continuation.
+bool beginsNewPacket(const QByteArray& arrival);
+
+// ---------------------------------------------------------------- session
+
+QByteArray status(bool connected);                              // "S:Connected++"
+QByteArray welcome(const QString& map, const QString& zoomText); // "X:" map ":" zoom "++"
+QByteArray userName(const QString& name);                        // "N:" name
+QByteArray disconnect();                                         // "D:Disconnect"
+QByteArray mapName(const QString& name);                         // "M:" name
+QByteArray chat(const QString& text);                            // "C:" text
+QByteArray zoom(int level);                                      // "Z:" level
+QByteArray lock(bool locked);                                    // "B:True++"
+QByteArray clear();                                              // "O++"
+
+// ---------------------------------------------------------------- board items
+
+
+
+// ---------------------------------------------------------------- roster
+
+
+
+// ---------------------------------------------------------------- end
+
+} // namespace kelvarn::packets

@@ -1,0 +1,319 @@
+#include "session/slots.h"
+
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+namespace kelvarn {
+
+namespace {
+// A peer that vanishes without a word (power cut, pulled cable) is noticed by
+// the system's keep-alive probes instead of holding its slot for hours.
+void enableKeepAlive(QTcpSocket* socket, int idleSeconds) {
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+#if defined(Q_OS_LINUX)
+    const auto fd = socket->socketDescriptor();
+    if (fd < 0)
+        return;
+    int idle = idleSeconds, interval = 5, count = 4;
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+#else
+    Q_UNUSED(idleSeconds);
+#endif
+}
+} // namespace
+
+SocketSlots::SocketSlots(QString name, QObject* parent)
+    : QObject(parent), m_name(std::move(name)) {
+    qRegisterMetaType<kelvarn::ErrorInfo>();
+    m_slots.push_back(std::make_unique<Slot>());
+    m_connectTimer = new QTimer(this);
+    m_connectTimer->setSingleShot(true);
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        Slot& s = *m_slots[0];
+        if (!s.connecting)
+            return;
+        releaseSocket(s);
+        emit connectFailed(0, errorInfo(errors::kTimedOut));
+    });
+}
+
+SocketSlots::~SocketSlots() {
+    for (auto& s : m_slots)
+        releaseSocket(*s);
+}
+
+SocketSlots::Slot& SocketSlots::slotAt(int slot) { return *m_slots.at(std::size_t(slot)); }
+
+SocketSlots::State SocketSlots::state(int slot) const {
+    if (slot < 0 || slot >= int(m_slots.size()))
+        return Closed;
+    const Slot& s = *m_slots[std::size_t(slot)];
+    if (s.server && s.server->isListening())
+        return Listening;
+    if (!s.socket)
+        return Closed;
+    if (s.remoteClosed)
+        return Closing;
+    switch (s.socket->state()) {
+    case QAbstractSocket::ConnectedState: return Connected;
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState: return Connecting;
+    default: return Closed;
+    }
+}
+
+std::optional<ErrorInfo> SocketSlots::listen(quint16 port) {
+    Slot& s = slotAt(0);
+    releaseSocket(s);
+    auto* server = new QTcpServer(this);
+    if (!server->listen(QHostAddress::Any, port)) {
+        const ErrorInfo error = errorFromSocket(server->serverError());
+        delete server;
+        return error;
+    }
+    server->setMaxPendingConnections(64);
+    connect(server, &QTcpServer::newConnection, this, [this] { emit connectionRequest(0); });
+    s.server = server;
+    return std::nullopt;
+}
+
+void SocketSlots::connectTo(const QString& host, quint16 port) {
+    Slot& s = slotAt(0);
+    releaseSocket(s);
+    auto* socket = new QTcpSocket(this);
+    wire(0, socket);
+    s.connecting = true;
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        Slot& s0 = *m_slots[0];
+        if (s0.socket != socket)
+            return;
+        s0.connecting = false;
+        m_connectTimer->stop();
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        enableKeepAlive(socket, kKeepAliveIdleSeconds);
+        emit connected(0);
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError e) {
+        Slot& s0 = *m_slots[0];
+        if (s0.socket != socket || !s0.connecting)
+            return;
+        s0.connecting = false;
+        m_connectTimer->stop();
+        releaseSocket(s0);
+        emit connectFailed(0, errorFromSocket(e));
+    });
+    m_connectTimer->start(kConnectTimeoutMs);
+    socket->connectToHost(host, port);
+}
+
+bool SocketSlots::accept(int slot) {
+    QTcpServer* server = slotAt(0).server;
+    if (!server || !server->hasPendingConnections() || slot <= highest())
+        return false;
+    QTcpSocket* socket = server->nextPendingConnection();
+    socket->setParent(this);
+    while (highest() < slot)
+        m_slots.push_back(std::make_unique<Slot>());
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    enableKeepAlive(socket, kKeepAliveIdleSeconds);
+    wire(slot, socket);
+    // Data may have arrived before the slot existed.
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, [this, slot] { readSome(slot); }, Qt::QueuedConnection);
+    return true;
+}
+
+void SocketSlots::refuse() {
+    QTcpServer* server = slotAt(0).server;
+    if (!server || !server->hasPendingConnections())
+        return;
+    QTcpSocket* socket = server->nextPendingConnection();
+    socket->abort();
+    socket->deleteLater();
+}
+
+void SocketSlots::wire(int slot, QTcpSocket* socket) {
+    Slot& s = slotAt(slot);
+    s.socket = socket;
+    s.remoteClosed = false;
+    s.framer.reset();
+    s.inbox.clear();
+    if (!s.idle) {
+        s.idle = new QTimer(this);
+        s.idle->setSingleShot(true);
+        s.idle->setInterval(packets::Framer::kIdleFlushMs);
+        connect(s.idle, &QTimer::timeout, this, [this, slot] {
+            if (slot > highest())
+                return;
+            Slot& t = slotAt(slot);
+            if (auto packet = t.framer.flush()) {
+                t.inbox.push_back(std::move(*packet));
+                deliver(slot);
+            }
+        });
+    }
+    connect(socket, &QTcpSocket::readyRead, this, [this, slot, socket] {
+        if (slot <= highest() && slotAt(slot).socket == socket)
+            readSome(slot);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, slot, socket] {
+        if (slot > highest() || slotAt(slot).socket != socket)
+            return;
+        Slot& t = slotAt(slot);
+        if (t.connecting)
+            return;
+        t.remoteClosed = true;
+        // Whatever was still buffered is the peer's last word.
+        if (auto packet = t.framer.flush())
+            t.inbox.push_back(std::move(*packet));
+        deliver(slot);
+        if (slot <= highest() && slotAt(slot).socket == socket)
+            emit dropped(slot);
+    });
+}
+
+void SocketSlots::readSome(int slot) {
+    Slot& s = slotAt(slot);
+    s.readQueued = false;
+    QTcpSocket* socket = s.socket;
+    if (!socket)
+        return;
+    const QByteArray arrival = socket->read(kReadChunk);
+    if (arrival.isEmpty())
+        return;
+    for (QByteArray& packet : s.framer.feed(arrival))
+        s.inbox.push_back(std::move(packet));
+    if (s.framer.hasPending())
+        s.idle->start();
+    else
+        s.idle->stop();
+    if (socket->bytesAvailable() > 0 && !s.readQueued) {
+        // Leave the rest for the next turn of the event loop.
+        s.readQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, slot, socket] {
+                if (slot <= highest() && slotAt(slot).socket == socket)
+                    readSome(slot);
+            },
+            Qt::QueuedConnection);
+    }
+    deliver(slot);
+}
+
+void SocketSlots::deliver(int slot) {
+    // Handlers may let events run and so re-enter here for the same slot; the
+    // outer call keeps delivering, so packets of one slot stay in order.
+    Slot& s = slotAt(slot);
+    if (s.delivering)
+        return;
+    s.delivering = true;
+    while (slot <= highest()) {
+        Slot& t = slotAt(slot);
+        if (t.inbox.empty())
+            break;
+        QByteArray packet = std::move(t.inbox.front());
+        t.inbox.pop_front();
+        emit packetArrived(slot, packet);
+    }
+    if (slot <= highest())
+        slotAt(slot).delivering = false;
+}
+
+bool SocketSlots::send(int slot, const QByteArray& packet) {
+    if (state(slot) != Connected)
+        return false;
+    QTcpSocket* socket = slotAt(slot).socket;
+    socket->write(packet);
+    socket->flush();
+    return true;
+}
+
+void SocketSlots::releaseSocket(Slot& s) {
+    if (s.socket) {
+        QTcpSocket* socket = s.socket;
+        s.socket = nullptr;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    if (s.server) {
+        QTcpServer* server = s.server;
+        s.server = nullptr;
+        server->disconnect(this);
+        server->close();
+        server->deleteLater();
+    }
+    if (s.idle)
+        s.idle->stop();
+    s.framer.reset();
+    s.inbox.clear();
+    s.remoteClosed = false;
+    s.connecting = false;
+}
+
+void SocketSlots::close(int slot) {
+    if (slot < 0 || slot > highest())
+        return;
+    Slot& s = slotAt(slot);
+    if (slot == 0 && s.connecting)
+        m_connectTimer->stop();
+    if (s.socket && s.socket->state() == QAbstractSocket::ConnectedState) {
+        // Let what was written leave before the connection goes.
+        QTcpSocket* socket = s.socket;
+        s.socket = nullptr;
+        socket->disconnect(this);
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        else
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(3000, socket, [socket] { socket->abort(); socket->deleteLater(); });
+    }
+    releaseSocket(s);
+}
+
+void SocketSlots::destroyHighest() {
+    if (highest() < 1)
+        return;
+    close(highest());
+    Slot& s = *m_slots.back();
+    if (s.idle)
+        s.idle->deleteLater();
+    m_slots.pop_back();
+}
+
+quint16 SocketSlots::remotePort(int slot) const {
+    if (slot < 0 || slot > highest() || !m_slots[std::size_t(slot)]->socket)
+        return 0;
+    return m_slots[std::size_t(slot)]->socket->peerPort();
+}
+
+QHostAddress SocketSlots::peerAddress(int slot) const {
+    if (slot < 0 || slot > highest() || !m_slots[std::size_t(slot)]->socket)
+        return {};
+    return m_slots[std::size_t(slot)]->socket->peerAddress();
+}
+
+QString SocketSlots::localAddress() {
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (!(iface.flags() & QNetworkInterface::IsUp) || (iface.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : iface.addressEntries())
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return entry.ip().toString();
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+} // namespace kelvarn

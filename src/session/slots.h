@@ -1,0 +1,118 @@
+#pragma once
+
+#include "session/errors.h"
+#include "session/packets.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+namespace kelvarn {
+
+// One channel's array of socket slots. Slot 0 is this participant's own socket:
+// the listener while hosting, the connection to the host while a client. Slots
+// 1..n are the connections the host accepted, numbered in order of arrival.
+// This class is the only owner of sockets; everything else speaks to a slot by
+// its number, and every received byte comes out of here as a whole packet.
+class SocketSlots : public QObject {
+    Q_OBJECT
+public:
+    // The socket states the protocol reasons about, with their classic numbers.
+    enum State {
+        Closed = 0,
+        Listening = 2,
+        Connecting = 6,
+        Connected = 7,
+        Closing = 8, // the remote end closed, this end has not yet
+    };
+
+    // Most bytes taken from one socket per turn of the event loop, so that a
+    // flooding peer cannot starve the others.
+    static constexpr qint64 kReadChunk = 16 * 1024;
+    // How long a connection attempt may take before it counts as failed.
+    static constexpr int kConnectTimeoutMs = 15000;
+    // Idle time after which the system starts probing a silent peer.
+    static constexpr int kKeepAliveIdleSeconds = 30;
+
+    explicit SocketSlots(QString name, QObject* parent = nullptr);
+    ~SocketSlots() override;
+
+    // The highest slot number that exists (0 when there are no peer slots).
+    int highest() const { return int(m_slots.size()) - 1; }
+    State state(int slot) const;
+    bool isConnected(int slot) const { return state(slot) == Connected; }
+
+    // Slot 0 as a listener on any address. Returns nullopt on success.
+    std::optional<ErrorInfo> listen(quint16 port);
+    // Slot 0 connects to a host; the outcome arrives as connected() or connectFailed().
+    void connectTo(const QString& host, quint16 port);
+
+    // Accepts the oldest pending request into a new slot with the given number,
+    // which must be higher than every existing slot. Returns false if nothing was pending.
+    bool accept(int slot);
+    // Takes the oldest pending request and closes it at once.
+    void refuse();
+
+    // Sends one packet on a connected slot; other states are skipped silently.
+    // Returns whether it was sent.
+    bool send(int slot, const QByteArray& packet);
+    // Closes a slot (0 included); the slot number stays in use.
+    void close(int slot);
+    // Destroys the highest peer slot, whatever its state.
+    void destroyHighest();
+
+    quint16 remotePort(int slot) const;
+    QHostAddress peerAddress(int slot) const;
+    // The machine's own IPv4 address as a local connection would use it.
+    static QString localAddress();
+
+signals:
+    // A connection request waits on the listening slot 0.
+    void connectionRequest(int slot);
+    // One whole packet arrived on a slot.
+    void packetArrived(int slot, const QByteArray& packet);
+    // Slot 0's connection attempt succeeded.
+    void connected(int slot);
+    // Slot 0's connection attempt failed (refused, unreachable, timed out).
+    void connectFailed(int slot, const kelvarn::ErrorInfo& error);
+    // An established connection ended without this side closing it; the slot
+    // is now Closing.
+    void dropped(int slot);
+
+private:
+    struct Slot {
+        QPointer<QTcpSocket> socket;
+        QPointer<QTcpServer> server;
+        packets::Framer framer;
+        std::deque<QByteArray> inbox;
+        QTimer* idle = nullptr;
+        bool delivering = false;
+        bool readQueued = false;
+        bool remoteClosed = false;
+        bool connecting = false;
+    };
+
+    Slot& slotAt(int slot);
+    void wire(int slot, QTcpSocket* socket);
+    void releaseSocket(Slot& s);
+    void readSome(int slot);
+    void deliver(int slot);
+    int indexOf(const QObject* socket) const;
+
+    QString m_name;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    QTimer* m_connectTimer = nullptr;
+};
+
+} // namespace kelvarn
+
+Q_DECLARE_METATYPE(kelvarn::ErrorInfo)

@@ -1,0 +1,91 @@
+#include "shell/platform.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QTimer>
+
+#ifdef KELVARN_HAVE_MULTIMEDIA
+#include <QMediaDevices>
+#include <QSoundEffect>
+#endif
+
+namespace kelvarn {
+
+struct QtPlatform::Impl {
+    QNetworkAccessManager* network = nullptr;
+#ifdef KELVARN_HAVE_MULTIMEDIA
+    QSoundEffect* click = nullptr;
+    bool audioChecked = false;
+#endif
+};
+
+QtPlatform::QtPlatform() : m_impl(new Impl) {}
+
+QtPlatform::~QtPlatform() {
+    delete m_impl->network;
+#ifdef KELVARN_HAVE_MULTIMEDIA
+    delete m_impl->click;
+#endif
+    delete m_impl;
+}
+
+void QtPlatform::playClick() {
+#ifdef KELVARN_HAVE_MULTIMEDIA
+    if (!m_impl->audioChecked) {
+        m_impl->audioChecked = true;
+        if (!QMediaDevices::audioOutputs().isEmpty()) {
+            m_impl->click = new QSoundEffect;
+            m_impl->click->setSource(QUrl(QStringLiteral("qrc:/sound/click.wav")));
+        }
+    }
+    if (m_impl->click)
+        m_impl->click->play();
+#endif
+}
+
+void QtPlatform::OpenAnyFile(const QString& target) {
+    const QUrl url = QUrl::fromUserInput(target, QDir::currentPath(), QUrl::AssumeLocalFile);
+    QDesktopServices::openUrl(url);
+}
+
+QString QtPlatform::programFolder() const { return defaultProgramFolder(); }
+
+void QtPlatform::httpGet(const QUrl& url, int timeoutMs, HttpCallback done) {
+    if (!m_impl->network)
+        m_impl->network = new QNetworkAccessManager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply* reply = m_impl->network->get(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+        HttpReply r;
+        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.ok = reply->error() == QNetworkReply::NoError;
+        r.body = reply->readAll();
+        if (!r.ok)
+            r.error = reply->errorString();
+        reply->deleteLater();
+        done(r);
+    });
+}
+
+QString defaultProgramFolder() {
+    const QString home = qEnvironmentVariable("KELVARN_HOME");
+    if (!home.isEmpty()) {
+        QDir().mkpath(home);
+        return QDir(home).absolutePath();
+    }
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable())
+        return exeDir;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data);
+    return data;
+}
+
+} // namespace kelvarn

@@ -1,0 +1,73 @@
+#include "shell/prompts.h"
+
+#include "shell/units.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace kelvarn {
+
+namespace {
+QMessageBox::Icon toQt(Prompts::Icon icon) {
+    switch (icon) {
+    case Prompts::Icon::Information: return QMessageBox::Information;
+    case Prompts::Icon::Warning: return QMessageBox::Warning;
+    case Prompts::Icon::Critical: return QMessageBox::Critical;
+    case Prompts::Icon::Question: return QMessageBox::Question;
+    case Prompts::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton toQt(Prompts::Answer a) {
+    switch (a) {
+    case Prompts::Answer::Ok: return QMessageBox::Ok;
+    case Prompts::Answer::Cancel: return QMessageBox::Cancel;
+    case Prompts::Answer::Yes: return QMessageBox::Yes;
+    case Prompts::Answer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+} // namespace
+
+void QtPrompts::message(const QString& title, const QString& text, Icon icon) {
+    QMessageBox box(toQt(icon), title, text, QMessageBox::Ok, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+Prompts::Answer QtPrompts::ask(const QString& title, const QString& text, Answer first,
+                               Answer second, Icon icon) {
+    QMessageBox box(toQt(icon), title, text, toQt(first) | toQt(second), m_parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(toQt(first));
+    return box.exec() == toQt(first) ? first : second;
+}
+
+std::optional<QString> QtPrompts::input(const QString& title, const QString& prompt,
+                                        const QString& initial) {
+    bool ok = false;
+    QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::uint32_t> QtPrompts::color(std::uint32_t initial) {
+    QColor c = QColorDialog::getColor(bgr(initial), m_parent);
+    if (!c.isValid())
+        return std::nullopt;
+    return toBgr(c);
+}
+
+std::optional<QString> QtPrompts::openFile(const QString& title, const QString& directory,
+                                           const QString& filter) {
+    QString path = QFileDialog::getOpenFileName(m_parent, title, directory, filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace kelvarn

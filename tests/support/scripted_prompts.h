@@ -1,0 +1,60 @@
+#pragma once
+
+#include "shell/prompts.h"
+
+#include <QList>
+#include <deque>
+
+namespace kelvarn::test {
+
+// A Prompts double: records every message and returns queued answers, so no
+// test ever waits on a modal dialog. Unscripted questions are cancelled.
+class ScriptedPrompts final : public Prompts {
+public:
+    struct Message {
+        QString title;
+        QString text;
+        Icon icon;
+    };
+
+    QList<Message> messages;
+    QStringList inputPrompts;
+    std::deque<std::optional<QString>> inputs;
+    std::deque<std::optional<std::uint32_t>> colors;
+    std::deque<std::optional<QString>> files;
+    std::deque<Answer> answers;
+
+    void message(const QString& title, const QString& text, Icon icon) override {
+        messages.push_back({title, text, icon});
+    }
+    Answer ask(const QString& title, const QString& text, Answer, Answer second, Icon icon) override {
+        messages.push_back({title, text, icon});
+        if (answers.empty())
+            return second;
+        Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<QString> input(const QString&, const QString& prompt, const QString&) override {
+        inputPrompts.push_back(prompt);
+        return take(inputs);
+    }
+    std::optional<std::uint32_t> color(std::uint32_t) override { return take(colors); }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
+        return take(files);
+    }
+
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    QString lastTitle() const { return messages.isEmpty() ? QString() : messages.last().title; }
+
+private:
+    template <typename T> static std::optional<T> take(std::deque<std::optional<T>>& q) {
+        if (q.empty())
+            return std::nullopt;
+        auto v = q.front();
+        q.pop_front();
+        return v;
+    }
+};
+
+} // namespace kelvarn::test
