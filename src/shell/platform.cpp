@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #ifdef KELVARN_HAVE_MULTIMEDIA
+#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #endif
