@@ -45,3 +45,10 @@ inline QString classIconPath(const SoldierClass& c) {
 }
 
 } // namespace kelvarn
+
+namespace kelvarn {
+// The drag of a palette icon carries this format with the class code as its
+// data; a drop of anything else (a file from outside, a drag from elsewhere)
+// is ignored by every drop target.
+inline constexpr const char* kClassMimeType = "application/x-kelvarn-class";
+} // namespace kelvarn
