@@ -1,10 +1,23 @@
+#include "shell/frmKelvarn.h"
+#include "shell/platform.h"
+#include "shell/prompts.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QScreen>
+#include <QStyle>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget w;
-    w.setWindowTitle("Kelvarn");
-    w.show();
+    QApplication::setApplicationName(QStringLiteral("Kelvarn"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+
+    kelvarn::QtPrompts prompts;
+    kelvarn::QtPlatform platform;
+    kelvarn::frmKelvarn window(prompts, platform);
+    prompts.setParent(&window);
+    window.Form_Load();
+    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                           app.primaryScreen()->availableGeometry()));
+    window.show();
     return app.exec();
 }

@@ -9,6 +9,9 @@ class QWidget;
 
 namespace kelvarn {
 
+// The title of every message box that has none of its own.
+inline const QString kProgramName = QStringLiteral("Kelvarn");
+
 // Every dialog the user must answer goes through here, so the texts live in
 // one place and tests can script the answers instead of waiting on a modal box.
 class Prompts {

@@ -1,0 +1,221 @@
+#include "shell/frmKelvarn.h"
+
+#include "shell/layout.h"
+#include "shell/platform.h"
+#include "shell/prompts.h"
+#include "shell/units.h"
+#include "shell/widgets.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableView>
+#include <QWindow>
+
+namespace kelvarn {
+
+namespace {
+constexpr std::uint32_t kBoxColour = 0x00CBD3DE;
+constexpr std::uint32_t kFlagColour = 0x000080FF;
+constexpr QSize kClientSize(863, 717);
+} // namespace
+
+frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
+    : QWidget(parent), m_prompts(prompts), m_platform(platform) {
+    setWindowTitle(QStringLiteral("Kelvarn"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, bgr(0x00808080));
+    setPalette(p);
+    resize(kClientSize);
+    setMinimumSize(kClientSize);
+
+    c = buildMainControls(this);
+    m_session = std::make_unique<Session>(*this, m_prompts, this);
+    wireControls();
+}
+
+frmKelvarn::~frmKelvarn() = default;
+
+void frmKelvarn::wireControls() {
+    connect(c.imgHost, &PictureButton::clicked, this, [this] { imgHost_Click(); });
+    connect(c.imgBackHost, &PictureButton::clicked, this, [this] { imgBackHost_Click(); });
+    connect(c.imgJoin, &PictureButton::clicked, this, [this] { imgJoin_Click(); });
+    connect(c.imgBackJoin, &PictureButton::clicked, this, [this] { imgBackJoin_Click(); });
+    connect(c.imgHostStart, &PictureButton::clicked, this, [this] { imgHostStart_Click(); });
+    connect(c.imgConnect, &PictureButton::clicked, this, [this] { imgConnect_Click(); });
+    connect(c.imgClientDisconnect, &PictureButton::clicked, this,
+            [this] { imgClientDisconnect_Click(); });
+    connect(c.imgHostDisconnect, &PictureButton::clicked, this,
+            [this] { imgHostDisconnect_Click(); });
+
+    // Typing into a flagged box takes the flag away at once.
+    for (QLineEdit* box : {c.txtIP, c.txtPort, c.txtUser, c.txtJoinIP})
+        connect(box, &QLineEdit::textChanged, this, [this, box] { setBoxColour(box, kBoxColour); });
+    c.txtJoinIP->installEventFilter(this);
+}
+
+bool frmKelvarn::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == c.txtJoinIP && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (c.imgConnect->isVisibleTo(c.fraJoin))
+                imgConnect_Click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void frmKelvarn::setBoxColour(QWidget* box, std::uint32_t colour) {
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, bgr(colour));
+    p.setColor(QPalette::Window, bgr(colour));
+    box->setPalette(p);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void frmKelvarn::Form_Load() {}
+
+// ---------------------------------------------------------------- panels
+
+void frmKelvarn::imgHost_Click() { c.fraHost->show(); }
+void frmKelvarn::imgBackHost_Click() { c.fraHost->hide(); }
+
+void frmKelvarn::imgJoin_Click() {
+    if (c.txtUser->text().isEmpty()) {
+        m_prompts.message(kProgramName, QStringLiteral("You must enter a username."));
+        c.txtUser->setFocus();
+        return;
+    }
+    c.fraJoin->show();
+    c.txtJoinIP->setFocus();
+}
+
+void frmKelvarn::imgBackJoin_Click() {
+    c.fraJoin->hide();
+    c.fraUsername->show();
+}
+
+void frmKelvarn::imgHostStart_Click() { m_session->StartHost(); }
+void frmKelvarn::imgConnect_Click() { m_session->Connect(); }
+void frmKelvarn::imgClientDisconnect_Click() { m_session->DisconnectAll(); }
+void frmKelvarn::imgHostDisconnect_Click() { m_session->DisconnectAll(); }
+
+// ---------------------------------------------------------------- SessionView
+
+QString frmKelvarn::userName() const { return c.txtUser->text(); }
+QString frmKelvarn::hostPortText() const { return c.txtHostPort->text(); }
+QString frmKelvarn::joinAddress() const { return c.txtJoinIP->text(); }
+QString frmKelvarn::joinPortText() const { return c.txtPort->text(); }
+QString frmKelvarn::mapText() const { return c.cboMap->currentText(); }
+QString frmKelvarn::zoomText() const { return c.cboZoom->currentText(); }
+
+void frmKelvarn::showStatus(const QString& text, std::uint32_t colour) {
+    QPalette p = c.lblStatus->palette();
+    p.setColor(QPalette::WindowText, bgr(colour));
+    c.lblStatus->setPalette(p);
+    c.lblStatus->setText(text);
+}
+
+void frmKelvarn::showHostOnlyControls(bool shown) {
+    for (QWidget* w : std::initializer_list<QWidget*>{c.cboZoom, c.cboMap, c.imgClear, c.imgLoad,
+                                                      c.fraClasses, c.imgPlayerAdd,
+                                                      c.imgPlayerRemove})
+        w->setVisible(shown);
+}
+
+void frmKelvarn::showConnectButton(bool shown) {
+    c.imgConnect->setVisible(shown);
+    c.imgClientDisconnect->setVisible(!shown);
+}
+
+void frmKelvarn::showHostStartButton(bool shown) {
+    c.imgHostStart->setVisible(shown);
+    c.imgHostDisconnect->setVisible(!shown);
+}
+
+void frmKelvarn::flagBox(Box box) {
+    switch (box) {
+    case Box::UserName: setBoxColour(c.txtUser, kFlagColour); break;
+    case Box::JoinAddress: setBoxColour(c.txtJoinIP, kFlagColour); break;
+    case Box::JoinPort: setBoxColour(c.txtPort, kFlagColour); break;
+    }
+}
+
+void frmKelvarn::focusUserName() { c.txtUser->setFocus(); }
+void frmKelvarn::focusHostPort() { c.txtHostPort->setFocus(); }
+
+// Handlers owned by the roster, board, map and chat subsystems.
+void frmKelvarn::AddPeerUser(const QString&, int) {}
+void frmKelvarn::ApplyUserList(const QString&) {}
+void frmKelvarn::RemovePeerUser(const QString&) {}
+void frmKelvarn::ApplyUserColor(const QString&, const QString&, std::int32_t) {}
+void frmKelvarn::ApplyUserClass(const QString&, const QString&, const QString&) {}
+void frmKelvarn::ResetRosterWithHost(const QString&) {}
+void frmKelvarn::EmptyRoster() {}
+void frmKelvarn::SplitAndHandleItems(const QByteArray&, int) {}
+void frmKelvarn::SplitAndHandleLock(const QByteArray&, int) {}
+void frmKelvarn::ApplyMap(const QString& name) { c.cboMap->setEditText(name); }
+void frmKelvarn::ApplyZoom(int factor) { c.cboZoom->setCurrentText(QString::number(factor) + 'x'); }
+void frmKelvarn::ApplyChatLine(const QString&) {}
+void frmKelvarn::ClearFromHost() {}
+bool frmKelvarn::isDrawing() const { return false; }
+void frmKelvarn::peerLeft(int) {}
+
+// ---------------------------------------------------------------- window
+
+void frmKelvarn::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (isMinimized())
+        return;
+    const QSize client(toTwips(width()), toTwips(height()));
+    const QSize board(toTwips(664), toTwips(633));
+    const MainLayout l = LayoutMainWindow(client, board);
+    const auto px = [](const QRect& r) { return twipsRect(r.x(), r.y(), r.width(), r.height()); };
+
+    c.fraRtMenu->setGeometry(c.fraRtMenu->x(), c.fraRtMenu->y(), c.fraRtMenu->width(),
+                             twips(l.rtMenuHeight));
+    c.fraRtMenu->move(twips(l.rtMenuLeft), c.fraRtMenu->y());
+    c.imgUIBottomRt->setGeometry(px(l.uiBottomRt));
+    c.imgUIBottomL->setGeometry(px(l.uiBottomL));
+    c.imgUILeft->setGeometry(px(l.uiLeft));
+    c.imgUIRight->setGeometry(px(l.uiRight));
+    c.imgUIBottom->setGeometry(px(l.uiBottom));
+    c.imgUITopBar->setGeometry(px(l.uiTopBar));
+    c.imgUITopRt->setGeometry(px(l.uiTopRt));
+    c.shpRtMenuLn->setEnds(2325, 3270, 2325, l.rtMenuLnBottom);
+    c.Line4->setEnds(0, 15, l.line4Right, 15);
+    c.fraMap->resize(twips(l.mapFrame.width()), twips(l.mapFrame.height()));
+    c.shpBorder->resize(twips(l.border.width()), twips(l.border.height()));
+    c.fraTray->setGeometry(c.fraTray->x(), twips(l.trayTop), twips(l.trayWidth),
+                           c.fraTray->height());
+    c.imgUITrayBar->resize(twips(l.trayBarWidth), c.imgUITrayBar->height());
+    c.imgUITrayRt->move(twips(l.trayRtLeft), c.imgUITrayRt->y());
+    c.fraTrayBtns->move(twips(l.trayBtnsLeft), c.fraTrayBtns->y());
+    c.lblVersion->move(twips(l.version.x()), twips(l.version.y()));
+    c.imgInfo->setResting(twipsPoint(l.info.x(), l.info.y()));
+}
+
+void frmKelvarn::mousePressEvent(QMouseEvent* e) {
+    // The bare background moves the window, as a caption would.
+    if (e->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+}
+
+void frmKelvarn::closeEvent(QCloseEvent* e) {
+    Form_Unload();
+    QWidget::closeEvent(e);
+}
+
+void frmKelvarn::Form_Unload() {
+    if (!m_session->role().isEmpty())
+        m_session->DisconnectAll();
+}
+
+} // namespace kelvarn

@@ -1,0 +1,125 @@
+#include "shell/widgets.h"
+
+#include "shell/units.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kelvarn {
+
+QPixmap loadPicture(const QString& resource, QSize size, const QString& caption) {
+    QPixmap p(resource);
+    if (!p.isNull())
+        return p;
+    QPixmap stand(size.isValid() && !size.isEmpty() ? size : QSize(16, 16));
+    stand.fill(QColor(0xB4, 0xB4, 0xB4));
+    QPainter g(&stand);
+    g.setPen(QColor(0x40, 0x40, 0x40));
+    g.drawRect(stand.rect().adjusted(0, 0, -1, -1));
+    if (!caption.isEmpty()) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(qMax(8, stand.height() / 2));
+        g.setFont(f);
+        g.drawText(stand.rect(), Qt::AlignCenter, caption);
+    }
+    return stand;
+}
+
+PictureButton::PictureButton(QWidget* parent, const QString& resource,
+                             const QString& fallbackCaption, QSize size)
+    : QLabel(parent), m_caption(fallbackCaption) {
+    resize(size);
+    setPicture(resource);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PictureButton::setPicture(const QString& resource) {
+    setPixmap(loadPicture(resource, size(), m_caption));
+}
+
+void PictureButton::setResting(QPoint p) {
+    m_resting = p;
+    if (!m_down)
+        move(p);
+}
+
+void PictureButton::mousePressEvent(QMouseEvent* e) {
+    m_down = true;
+    move(m_resting + m_pressedOffset);
+    emit pressed(e->button());
+}
+
+void PictureButton::mouseReleaseEvent(QMouseEvent* e) {
+    // The release comes to the button that took the press wherever the pointer
+    // is now; only one over the button is a click.
+    const bool inside = rect().contains(e->position().toPoint());
+    m_down = false;
+    move(m_resting);
+    if (inside)
+        emit clicked(e->button());
+}
+
+ShapeWidget::ShapeWidget(QWidget* parent, std::uint32_t fill, bool rounded)
+    : QWidget(parent), m_fill(fill), m_rounded(rounded) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+ShapeWidget* ShapeWidget::outline(QWidget* parent, std::uint32_t colour) {
+    auto* s = new ShapeWidget(parent, 0, false);
+    s->m_filled = false;
+    s->m_outline = colour;
+    return s;
+}
+
+void ShapeWidget::setFill(std::uint32_t fill) {
+    m_fill = fill;
+    update();
+}
+
+void ShapeWidget::setOutline(std::uint32_t colour) {
+    m_outline = colour;
+    update();
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*) {
+    QPainter g(this);
+    g.setPen(bgr(m_outline));
+    if (m_filled)
+        g.setBrush(bgr(m_fill));
+    else
+        g.setBrush(Qt::NoBrush);
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    if (m_rounded) {
+        g.setRenderHint(QPainter::Antialiasing);
+        g.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, 0, 0), 6, 6);
+    } else {
+        g.drawRect(r);
+    }
+}
+
+RuleWidget::RuleWidget(QWidget* parent, int x1, int y1, int x2, int y2, std::uint32_t colour)
+    : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, bgr(colour));
+    setPalette(p);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setEnds(x1, y1, x2, y2);
+}
+
+void RuleWidget::setEnds(int x1, int y1, int x2, int y2) {
+    const QPoint a = twipsPoint(qMin(x1, x2), qMin(y1, y2));
+    const QPoint b = twipsPoint(qMax(x1, x2), qMax(y1, y2));
+    setGeometry(a.x(), a.y(), qMax(1, b.x() - a.x() + (x1 == x2 ? 1 : 0)),
+                qMax(1, b.y() - a.y() + (y1 == y2 ? 1 : 0)));
+}
+
+QLabel* skinPicture(QWidget* parent, const QString& resource) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(loadPicture(resource, QSize(13, 13)));
+    l->setScaledContents(true);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+
+} // namespace kelvarn
