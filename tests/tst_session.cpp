@@ -1,0 +1,427 @@
+#include "recording_view.h"
+#include "scripted_prompts.h"
+#include "wire_peer.h"
+
+#include "session/session.h"
+
+#include <QTcpServer>
+#include <QTest>
+#include <memory>
+
+using namespace kelvarn;
+using namespace kelvarn::test;
+
+namespace {
+
+// One participant under test: a Session with its recording view and prompts,
+// on ports no other test uses.
+struct Participant {
+    RecordingView view;
+    ScriptedPrompts prompts;
+    Session session{view, prompts};
+
+    explicit Participant(quint16 drawPort) { session.setDrawPort(drawPort); }
+};
+
+// A peer of a host: raw sockets on both channels.
+struct Peer {
+    WirePeer control;
+    WirePeer drawing;
+};
+
+} // namespace
+
+class TstSession : public QObject {
+    Q_OBJECT
+
+    quint16 m_controlPort = 0;
+    quint16 m_drawPort = 0;
+
+    std::unique_ptr<Participant> host() {
+        auto p = std::make_unique<Participant>(m_drawPort);
+        p->view.hostPort = QString::number(m_controlPort);
+        p->session.StartHost();
+        return p;
+    }
+    // Connects a raw peer on both channels and waits for its welcome.
+    bool join(Peer& peer) {
+        if (!peer.control.connectTo(m_controlPort) || !peer.control.waitFor("S:Connected++"))
+            return false;
+        return peer.drawing.connectTo(m_drawPort);
+    }
+
+private slots:
+    void init() {
+        m_controlPort = freePort();
+        m_drawPort = freePort();
+    }
+
+    void startHostChecks_data();
+    void startHostChecks();
+    void hostingSetsRoleStatusAndRosterRow();
+    void welcomeBytesAndSlotNumbers();
+    void leavingPeerKeepsItsNumber();
+    void stopSendsToConnectedPeersOnlyAndResetsCounters();
+    void dataErrorForUnknownKind();
+    void drawingReadOfOtherKindDropped();
+    void hostOnlyKindsFromPeersIgnored();
+    void itemsForwardedToOtherPeersUnchanged();
+    void droppedPeerLeavesAsIfItSaidSo();
+    void clientWelcomeInOneOrTwoReads_data();
+    void clientWelcomeInOneOrTwoReads();
+    void clientConnectValidation_data();
+    void clientConnectValidation();
+    void clientConnectRefusedReturnsToIdle();
+    void clientHostDropReturnsToIdle();
+    void clientLeavingWhileDrawingReleasesLock();
+};
+
+void TstSession::startHostChecks_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("reserved port") << "Ann" << "49300" << "Kelvarn"
+                                   << "Port 49300 is reserved for this application.\r\n"
+                                      "Please select another port.";
+    QTest::newRow("not a number") << "Ann" << "abc" << "Kelvarn" << "13 - Type mismatch";
+    QTest::newRow("out of range") << "Ann" << "70000" << "Kelvarn" << "380 - Invalid property value";
+    QTest::newRow("too large") << "Ann" << "99999999999" << "Kelvarn" << "6 - Overflow";
+    QTest::newRow("no user name") << "" << "PORT" << "Kelvarn" << "You must enter a username.";
+}
+
+void TstSession::startHostChecks() {
+    QFETCH(QString, user);
+    QFETCH(QString, port);
+    Participant p(m_drawPort);
+    p.view.user = user;
+    p.view.hostPort = port == "PORT" ? QString::number(m_controlPort) : port;
+    p.session.StartHost();
+    QCOMPARE(p.prompts.messages.size(), 1);
+    QTEST(p.prompts.lastTitle(), "title");
+    QTEST(p.prompts.lastText(), "text");
+    QCOMPARE(p.session.control().state(0), SocketSlots::Closed);
+    QCOMPARE(p.session.drawing().state(0), SocketSlots::Closed);
+    QVERIFY(p.session.role().isEmpty());
+    QCOMPARE(p.view.called("focusUserName"), user.isEmpty());
+}
+
+void TstSession::hostingSetsRoleStatusAndRosterRow() {
+    auto h = host();
+    QVERIFY(h->prompts.messages.isEmpty());
+    QCOMPARE(h->session.role(), QString("Host"));
+    QCOMPARE(h->view.status, QString("Host Ready"));
+    QVERIFY(!h->view.hostStartShown);
+    QVERIFY(h->view.called("ResetRosterWithHost Ann"));
+    QCOMPARE(h->session.control().state(0), SocketSlots::Listening);
+    QCOMPARE(h->session.drawing().state(0), SocketSlots::Listening);
+
+    h->session.StartHost();
+    QCOMPARE(h->prompts.lastTitle(), QString("Error"));
+    QCOMPARE(h->prompts.lastText(), QString("Already hosting session on specified port"));
+
+    // A port that another program holds.
+    Participant other(freePort());
+    other.view.hostPort = QString::number(m_controlPort);
+    other.session.StartHost();
+    QCOMPARE(other.prompts.lastText(), QString("Error: Port already in use.\r\nPlease select another port"));
+    QVERIFY(other.view.called("focusHostPort"));
+    QCOMPARE(other.session.control().state(0), SocketSlots::Closed);
+}
+
+void TstSession::welcomeBytesAndSlotNumbers() {
+    auto h = host();
+    h->view.map = "Arad";
+    Peer a, b;
+    QVERIFY(join(a));
+    QCOMPARE(a.control.received, QByteArray("X:Arad:1x++S:Connected++"));
+    QVERIFY(join(b));
+    QVERIFY(QTest::qWaitFor([&] { return h->session.drawSlots() == 2; }));
+    QCOMPARE(h->session.controlSlots(), std::int16_t(2));
+    QVERIFY(h->session.control().isConnected(1));
+    QVERIFY(h->session.control().isConnected(2));
+    QVERIFY(h->session.drawing().isConnected(1));
+    QVERIFY(h->session.drawing().isConnected(2));
+
+    // The peer's name arrives with its slot number.
+    b.control.send("N:Bob");
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("AddPeerUser N:Bob 2"); }));
+}
+
+void TstSession::leavingPeerKeepsItsNumber() {
+    auto h = host();
+    Peer a, b, c;
+    QVERIFY(join(a));
+    QVERIFY(join(b));
+    b.control.send("D:Disconnect");
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("RemovePeerUser 2"); }));
+    QVERIFY(h->view.called("peerLeft 2"));
+    QVERIFY(b.control.waitForClose());
+    QVERIFY(join(c));
+    QVERIFY(QTest::qWaitFor([&] { return h->session.controlSlots() == 3; }));
+    QCOMPARE(h->session.control().highest(), 3);
+    QCOMPARE(h->session.control().state(2), SocketSlots::Closed);
+}
+
+void TstSession::stopSendsToConnectedPeersOnlyAndResetsCounters() {
+    auto h = host();
+    Peer a, b, c;
+    QVERIFY(join(a));
+    QVERIFY(join(b));
+    QVERIFY(join(c));
+    b.control.send("D:Disconnect");
+    QVERIFY(b.control.waitForClose());
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("RemovePeerUser 2"); }));
+    a.control.take();
+    c.control.take();
+
+    h->session.DisconnectAll();
+    QVERIFY(a.control.waitFor("S:Disconnected++"));
+    QVERIFY(c.control.waitFor("S:Disconnected++"));
+    QCOMPARE(a.control.received, QByteArray("S:Disconnected++"));
+    QCOMPARE(h->session.controlSlots(), std::int16_t(0));
+    QCOMPARE(h->session.drawSlots(), std::int16_t(0));
+    QCOMPARE(h->session.control().highest(), 0);
+    QCOMPARE(h->session.drawing().highest(), 0);
+    QVERIFY(h->session.role().isEmpty());
+    QCOMPARE(h->view.status, QString("Disconnected"));
+    QVERIFY(h->view.hostStartShown && h->view.connectShown && h->view.hostOnlyShown);
+    QVERIFY(h->view.called("EmptyRoster"));
+    QVERIFY(h->view.called("Lock B:False++ 0"));
+
+    // The next session numbers its peers from 1 again.
+    h->session.StartHost();
+    Peer d;
+    QVERIFY(join(d));
+    QVERIFY(QTest::qWaitFor([&] { return h->session.controlSlots() == 1; }));
+}
+
+void TstSession::dataErrorForUnknownKind() {
+    auto h = host();
+    Peer a;
+    QVERIFY(join(a));
+    a.control.send("Q:hello");
+    QVERIFY(QTest::qWaitFor([&] { return !h->prompts.messages.isEmpty(); }));
+    QCOMPARE(h->prompts.lastTitle(), QString("Data Error"));
+    QCOMPARE(h->prompts.lastText(), QString("Packet prefix: \"Q\" not recognized\r\n"
+                                            "Please use same version as connected users."));
+    QCOMPARE(h->prompts.messages.last().icon, Prompts::Icon::Critical);
+    QVERIFY(h->session.control().isConnected(1));
+}
+
+void TstSession::drawingReadOfOtherKindDropped() {
+    auto h = host();
+    Peer a;
+    QVERIFY(join(a));
+    a.drawing.send("D:Disconnect");
+    QTest::qWait(40); // an unterminated packet runs to the end of its arrival
+    a.drawing.send("P,255:3,4++");
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("Items P,255:3,4++ 1"); }));
+    QVERIFY(h->prompts.messages.isEmpty());
+    QCOMPARE(h->view.calls.filter("Items").size(), 1);
+}
+
+void TstSession::hostOnlyKindsFromPeersIgnored() {
+    auto h = host();
+    Peer a;
+    QVERIFY(join(a));
+    // Each kind in its own write, with a pause so that none is taken for the
+    // continuation of another.
+    for (const char* p : {"S:Disconnected++", "U:x", "M:Orel", "Z:2", "O++", "X:Orel:2x++",
+                          "R:Ann:0:255", "W:Ann:0:SNP", "C:fine"}) {
+        a.control.send(p);
+        QTest::qWait(40);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("Chat fine"); }));
+    QCOMPARE(h->view.calls.filter(QRegularExpression("^(ApplyUserList|ApplyMap|ApplyZoom|Clear|"
+                                                     "ApplyUserColor|ApplyUserClass)"))
+                 .size(),
+             0);
+    QCOMPARE(h->session.role(), QString("Host"));
+    QCOMPARE(h->view.status, QString("Host Ready"));
+    QVERIFY(h->prompts.messages.isEmpty());
+}
+
+void TstSession::itemsForwardedToOtherPeersUnchanged() {
+    auto h = host();
+    Peer a, b, c;
+    QVERIFY(join(a));
+    QVERIFY(join(b));
+    QVERIFY(join(c));
+    QVERIFY(QTest::qWaitFor([&] { return h->session.drawSlots() == 3; }));
+    const QByteArray stroke = "P,65280:10,20++L,65280:30,40++L,65280:50,60++";
+    b.drawing.send(stroke);
+    QVERIFY(a.drawing.waitFor(stroke));
+    QVERIFY(c.drawing.waitFor(stroke));
+    QCOMPARE(a.drawing.received, stroke);
+    QCOMPARE(h->view.calls.filter("Items").join('|'),
+             QString("Items P,65280:10,20++ 2|Items L,65280:30,40++ 2|Items L,65280:50,60++ 2"));
+    QTest::qWait(50);
+    QVERIFY(b.drawing.received.isEmpty());
+
+    a.control.send("I,65535,990:100,100++");
+    QVERIFY(b.control.waitFor("I,65535,990:100,100++"));
+    QVERIFY(c.control.waitFor("I,65535,990:100,100++"));
+}
+
+void TstSession::droppedPeerLeavesAsIfItSaidSo() {
+    auto h = host();
+    Peer a;
+    QVERIFY(join(a));
+    a.control.socket.abort();
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("RemovePeerUser 1"); }));
+    QVERIFY(h->view.called("peerLeft 1"));
+    QCOMPARE(h->session.control().state(1), SocketSlots::Closed);
+}
+
+// ---------------------------------------------------------------- client side
+
+namespace {
+// A host stand-in: a listening server that hands out its accepted socket.
+struct FakeHost {
+    QTcpServer control;
+    QTcpServer drawing;
+    QTcpSocket* peer = nullptr;
+    QTcpSocket* peerDrawing = nullptr;
+    QByteArray received;
+
+    bool listen(quint16 controlPort, quint16 drawPort) {
+        QObject::connect(&control, &QTcpServer::newConnection, [this] {
+            peer = control.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, [this] { received += peer->readAll(); });
+        });
+        QObject::connect(&drawing, &QTcpServer::newConnection,
+                         [this] { peerDrawing = drawing.nextPendingConnection(); });
+        return control.listen(QHostAddress::LocalHost, controlPort) &&
+               drawing.listen(QHostAddress::LocalHost, drawPort);
+    }
+    void send(const QByteArray& b) {
+        peer->write(b);
+        peer->flush();
+    }
+};
+} // namespace
+
+void TstSession::clientWelcomeInOneOrTwoReads_data() {
+    QTest::addColumn<bool>("together");
+    QTest::newRow("one read") << true;
+    QTest::newRow("two reads") << false;
+}
+
+void TstSession::clientWelcomeInOneOrTwoReads() {
+    QFETCH(bool, together);
+    FakeHost fake;
+    QVERIFY(fake.listen(m_controlPort, m_drawPort));
+    Participant c(m_drawPort);
+    c.view.joinPort = QString::number(m_controlPort);
+    c.session.Connect();
+    QCOMPARE(c.view.status, QString("Please Wait..."));
+    QVERIFY(!c.view.connectShown);
+    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
+    if (together) {
+        fake.send("X:Arad:1x++S:Connected++");
+    } else {
+        fake.send("X:Arad:1x++");
+        QTest::qWait(50);
+        fake.send("S:Connected++");
+    }
+    QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("N:Ann"); }));
+    QVERIFY(QTest::qWaitFor([&] { return fake.peerDrawing != nullptr; }));
+    QCOMPARE(c.view.status, QString("Connected"));
+    QCOMPARE(c.session.role(), QString("Client"));
+    QCOMPARE(c.view.map, QString("Arad"));
+    QCOMPARE(c.view.zoom, QString("1x"));
+    QVERIFY(!c.view.hostOnlyShown);
+    QCOMPARE(c.view.calls.filter(QRegularExpression("^Apply(Map|Zoom)")).join('|'),
+             QString("ApplyMap Arad|ApplyZoom 1"));
+
+    // Connect again to the same port: nothing happens.
+    fake.received.clear();
+    c.session.Connect();
+    QTest::qWait(50);
+    QVERIFY(fake.received.isEmpty());
+    QCOMPARE(c.session.role(), QString("Client"));
+
+    // The host stops.
+    fake.send("S:Disconnected++");
+    QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Disconnected"; }));
+    QVERIFY(c.session.role().isEmpty());
+    QVERIFY(c.view.hostOnlyShown && c.view.connectShown);
+    QVERIFY(c.view.called("Lock B:False++ 0"));
+    QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
+}
+
+void TstSession::clientConnectValidation_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("flags");
+    QTest::newRow("all empty") << "" << "" << "" << "Please provide required highlighted fields." << 3;
+    QTest::newRow("no address") << "Ann" << "" << "49278" << "Please provide required highlighted fields." << 1;
+    QTest::newRow("port abc") << "Ann" << "127.0.0.1" << "abc"
+                              << "You must enter a valid IP address and port to connect." << 0;
+    QTest::newRow("port zero") << "Ann" << "127.0.0.1" << "0" << "380 - Invalid property value" << 0;
+}
+
+void TstSession::clientConnectValidation() {
+    QFETCH(QString, user);
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    QFETCH(int, flags);
+    Participant c(m_drawPort);
+    c.view.user = user;
+    c.view.address = address;
+    c.view.joinPort = port;
+    c.session.Connect();
+    QTEST(c.prompts.lastText(), "text");
+    QCOMPARE(c.view.flagged.size(), flags);
+    QVERIFY(c.view.connectShown);
+    QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
+}
+
+void TstSession::clientConnectRefusedReturnsToIdle() {
+    Participant c(m_drawPort);
+    c.view.joinPort = QString::number(m_controlPort); // nothing listens there
+    c.session.Connect();
+    QVERIFY(QTest::qWaitFor([&] { return !c.prompts.messages.isEmpty(); }));
+    QCOMPARE(c.prompts.lastText(),
+             QString("Could not connect to 127.0.0.1:%1.\r\n10061 - Connection is forcefully rejected")
+                 .arg(m_controlPort));
+    QCOMPARE(c.view.status, QString("Disconnected"));
+    QVERIFY(c.view.connectShown);
+}
+
+void TstSession::clientHostDropReturnsToIdle() {
+    FakeHost fake;
+    QVERIFY(fake.listen(m_controlPort, m_drawPort));
+    Participant c(m_drawPort);
+    c.view.joinPort = QString::number(m_controlPort);
+    c.session.Connect();
+    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
+    fake.send("X:Odessa:1x++S:Connected++");
+    QVERIFY(QTest::qWaitFor([&] { return c.session.role() == "Client"; }));
+    fake.peer->abort();
+    QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Disconnected"; }));
+    QVERIFY(c.session.role().isEmpty());
+    QVERIFY(c.view.connectShown && c.view.hostOnlyShown);
+}
+
+void TstSession::clientLeavingWhileDrawingReleasesLock() {
+    FakeHost fake;
+    QVERIFY(fake.listen(m_controlPort, m_drawPort));
+    Participant c(m_drawPort);
+    c.view.joinPort = QString::number(m_controlPort);
+    c.session.Connect();
+    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
+    fake.send("X:Odessa:1x++S:Connected++");
+    QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("N:Ann"); }));
+    fake.received.clear();
+    c.view.drawing = true;
+    c.session.DisconnectAll();
+    QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("D:Disconnect"); }));
+    QCOMPARE(fake.received, QByteArray("B:False++D:Disconnect"));
+}
+
+QTEST_MAIN(TstSession)
+#include "tst_session.moc"
