@@ -1,0 +1,209 @@
+#include "fake_platform.h"
+#include "scripted_prompts.h"
+#include "wire_peer.h"
+
+#include "shell/frmKelvarn.h"
+#include "shell/layout.h"
+#include "shell/widgets.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+using namespace kelvarn;
+using namespace kelvarn::test;
+
+namespace {
+struct Window {
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    frmKelvarn form{prompts, platform};
+    MainControls& c = form.controls();
+
+    explicit Window(quint16 drawPort, const QString& user) {
+        form.session().setDrawPort(drawPort);
+        form.Form_Load();
+        form.show();
+        c.txtUser->setText(user);
+    }
+    QString status() const { return c.lblStatus->text(); }
+    void click(PictureButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+};
+} // namespace
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+    quint16 m_controlPort = 0;
+    quint16 m_drawPort = 0;
+
+    void host(Window& h) {
+        h.click(h.c.imgHost);
+        h.c.txtHostPort->setText(QString::number(m_controlPort));
+        h.click(h.c.imgHostStart);
+    }
+    void join(Window& w) {
+        w.click(w.c.imgJoin);
+        w.c.txtJoinIP->setText("127.0.0.1");
+        w.c.txtPort->setText(QString::number(m_controlPort));
+        QTest::keyClick(w.c.txtJoinIP, Qt::Key_Return);
+    }
+
+private slots:
+    void init() {
+        m_controlPort = freePort();
+        m_drawPort = freePort();
+    }
+
+    void hostAndClientReachTheirStates();
+    void disconnectStopAndDropReturnToIdle_data();
+    void disconnectStopAndDropReturnToIdle();
+    void joinNeedsUserNameAndFlagsBoxes();
+    void closingWhileHostingTellsPeers();
+    void pressedLookAndReleaseOutside();
+    void layoutTable_data();
+    void layoutTable();
+};
+
+void TstMainWindow::hostAndClientReachTheirStates() {
+    Window h(m_drawPort, "Hank");
+    Window c(m_drawPort, "Cleo");
+    host(h);
+    QCOMPARE(h.status(), QString("Host Ready"));
+    QVERIFY(!h.c.imgHostStart->isVisibleTo(h.c.fraHost));
+    QVERIFY(h.c.imgHostDisconnect->isVisibleTo(h.c.fraHost));
+
+    join(c);
+    QCOMPARE(c.status(), QString("Please Wait..."));
+    QVERIFY(QTest::qWaitFor([&] { return c.status() == "Connected"; }));
+    QVERIFY(c.prompts.messages.isEmpty());
+    QCOMPARE(c.form.session().role(), QString("Client"));
+    for (QWidget* w : std::initializer_list<QWidget*>{c.c.cboZoom, c.c.cboMap, c.c.imgClear,
+                                                      c.c.imgLoad, c.c.fraClasses,
+                                                      c.c.imgPlayerAdd, c.c.imgPlayerRemove})
+        QVERIFY(w->isHidden());
+    QVERIFY(c.c.imgClientDisconnect->isVisibleTo(c.c.fraJoin));
+    QVERIFY(QTest::qWaitFor([&] { return h.form.session().drawSlots() == 1; }));
+    QCOMPARE(h.form.session().controlSlots(), std::int16_t(1));
+}
+
+void TstMainWindow::disconnectStopAndDropReturnToIdle_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("client disconnects") << "disconnect";
+    QTest::newRow("host stops") << "stop";
+    QTest::newRow("host vanishes") << "drop";
+}
+
+void TstMainWindow::disconnectStopAndDropReturnToIdle() {
+    QFETCH(QString, how);
+    auto h = std::make_unique<Window>(m_drawPort, "Hank");
+    Window c(m_drawPort, "Cleo");
+    host(*h);
+    join(c);
+    QVERIFY(QTest::qWaitFor([&] { return c.status() == "Connected"; }));
+    if (how == "disconnect")
+        c.click(c.c.imgClientDisconnect);
+    else if (how == "stop")
+        h->click(h->c.imgHostDisconnect);
+    else
+        h.reset(); // the host's sockets vanish without a word
+    QVERIFY(QTest::qWaitFor([&] { return c.status() == "Disconnected"; }));
+    QVERIFY(c.form.session().role().isEmpty());
+    QVERIFY(c.c.imgConnect->isVisibleTo(c.c.fraJoin));
+    QVERIFY(!c.c.imgClientDisconnect->isVisibleTo(c.c.fraJoin));
+    QVERIFY(!c.c.cboMap->isHidden());
+    if (how == "stop") {
+        QCOMPARE(h->status(), QString("Disconnected"));
+        QVERIFY(h->c.imgHostStart->isVisibleTo(h->c.fraHost));
+    }
+}
+
+void TstMainWindow::joinNeedsUserNameAndFlagsBoxes() {
+    Window w(m_drawPort, "");
+    w.click(w.c.imgJoin);
+    QCOMPARE(w.prompts.lastText(), QString("You must enter a username."));
+    QCOMPARE(w.prompts.lastTitle(), QString("Kelvarn"));
+    QVERIFY(w.c.fraJoin->isHidden());
+
+    w.c.txtUser->setText("Ann");
+    w.click(w.c.imgJoin);
+    QVERIFY(!w.c.fraJoin->isHidden());
+    w.c.txtUser->clear();
+    w.click(w.c.imgConnect);
+    QCOMPARE(w.prompts.lastText(), QString("Please provide required highlighted fields."));
+    QCOMPARE(w.c.txtUser->palette().color(QPalette::Base), QColor(0xFF, 0x80, 0x00));
+    QCOMPARE(w.c.txtJoinIP->palette().color(QPalette::Base), QColor(0xFF, 0x80, 0x00));
+    QTest::keyClicks(w.c.txtUser, "A");
+    QCOMPARE(w.c.txtUser->palette().color(QPalette::Base), QColor(0xDE, 0xD3, 0xCB));
+}
+
+void TstMainWindow::closingWhileHostingTellsPeers() {
+    Window h(m_drawPort, "Hank");
+    host(h);
+    WirePeer peer;
+    QVERIFY(peer.connectTo(m_controlPort));
+    QVERIFY(peer.waitFor("S:Connected++"));
+    peer.take();
+    h.form.close();
+    QVERIFY(peer.waitFor("S:Disconnected++"));
+}
+
+void TstMainWindow::pressedLookAndReleaseOutside() {
+    Window w(m_drawPort, "Ann");
+    int clicks = 0;
+    connect(w.c.imgHost, &PictureButton::clicked, this, [&] { ++clicks; });
+    const QPoint rest = w.c.imgHost->pos();
+    QTest::mousePress(w.c.imgHost, Qt::RightButton);
+    QCOMPARE(w.c.imgHost->pos(), rest + QPoint(1, 1));
+    QTest::mouseRelease(w.c.imgHost, Qt::RightButton, {}, QPoint(200, 200));
+    QCOMPARE(w.c.imgHost->pos(), rest);
+    QCOMPARE(clicks, 0);
+    QVERIFY(w.c.fraHost->isHidden());
+
+    // The info button keeps its distance from the corner and moves the other way.
+    w.form.resize(1000, 800);
+    QCOMPARE(w.c.imgInfo->pos(), QPoint(1000 - 82, 800 - 30));
+    QTest::mousePress(w.c.imgInfo, Qt::LeftButton);
+    QCOMPARE(w.c.imgInfo->pos(), QPoint(1000 - 83, 800 - 31));
+    QTest::mouseRelease(w.c.imgInfo, Qt::LeftButton);
+    QCOMPARE(w.c.imgInfo->pos(), QPoint(1000 - 82, 800 - 30));
+}
+
+void TstMainWindow::layoutTable_data() {
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QSize>("board");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<int>("trayTop");
+    QTest::addColumn<int>("rtMenuLeft");
+    QTest::addColumn<QRect>("bottomRight");
+    const QSize map1x(664 * 15, 633 * 15), map2x(1328 * 15, 1266 * 15);
+    QTest::newRow("minimum, 1x") << QSize(12945, 10755) << map1x << QSize(9960, 9495) << 9720
+                                 << 10425 << QRect(12750, 10560, 195, 195);
+    QTest::newRow("minimum, 2x clipped") << QSize(12945, 10755) << map2x << QSize(10020, 9525)
+                                         << 9750 << 10425 << QRect(12750, 10560, 195, 195);
+    QTest::newRow("maximized, 1x") << QSize(28800, 15600) << map1x << QSize(9960, 9495) << 9720
+                                   << 26280 << QRect(28605, 15405, 195, 195);
+    QTest::newRow("maximized, 2x") << QSize(28800, 15600) << map2x << QSize(19920, 14370) << 14595
+                                   << 26280 << QRect(28605, 15405, 195, 195);
+    QTest::newRow("narrow board keeps tray") << QSize(12945, 10755) << QSize(1500, 1500)
+                                             << QSize(1500, 1500) << 1725 << 10425
+                                             << QRect(12750, 10560, 195, 195);
+}
+
+void TstMainWindow::layoutTable() {
+    QFETCH(QSize, client);
+    QFETCH(QSize, board);
+    const MainLayout l = LayoutMainWindow(client, board);
+    QTEST(l.mapFrame, "frame");
+    QTEST(l.trayTop, "trayTop");
+    QTEST(l.rtMenuLeft, "rtMenuLeft");
+    QTEST(l.uiBottomRt, "bottomRight");
+    QCOMPARE(l.border, l.mapFrame + QSize(30, 30));
+    QVERIFY(l.trayBarWidth >= 0 && l.trayBtnsLeft >= 0);
+    QCOMPARE(l.info, QPoint(client.width() - 1230, client.height() - 450));
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_main_window.moc"
