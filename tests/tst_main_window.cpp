@@ -2,11 +2,14 @@
 #include "scripted_prompts.h"
 #include "wire_peer.h"
 
+#include "shell/frmInfo.h"
 #include "shell/frmKelvarn.h"
 #include "shell/layout.h"
 #include "shell/widgets.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +68,7 @@ private slots:
     void pressedLookAndReleaseOutside();
     void layoutTable_data();
     void layoutTable();
+    void infoWindowOpensOnceAndOpensLinks();
 };
 
 void TstMainWindow::hostAndClientReachTheirStates() {
@@ -203,6 +207,40 @@ void TstMainWindow::layoutTable() {
     QCOMPARE(l.border, l.mapFrame + QSize(30, 30));
     QVERIFY(l.trayBarWidth >= 0 && l.trayBtnsLeft >= 0);
     QCOMPARE(l.info, QPoint(client.width() - 1230, client.height() - 450));
+}
+
+void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
+    // Info windows of earlier tests outlive their main windows, as they should.
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (qobject_cast<frmInfo*>(t))
+            t->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Window w(m_drawPort, "Ann");
+    w.click(w.c.imgInfo);
+    QPointer<frmInfo> first = w.form.infoWindow();
+    QVERIFY(first);
+    w.click(w.c.imgInfo);
+    QCOMPARE(w.form.infoWindow(), first.data());
+    const auto tops = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(tops.begin(), tops.end(),
+                           [](QWidget* t) { return qobject_cast<frmInfo*>(t) && t->isVisible(); }),
+             1);
+    QCOMPARE(first->size(), QSize(366, 373));
+    QCOMPARE(first->minimumSize(), first->maximumSize());
+
+    auto* home = first->findChildren<QLabel*>().at(0);
+    for (QLabel* l : first->findChildren<QLabel*>())
+        if (l->text() == "Kelvarn Home")
+            home = l;
+    QTest::mouseClick(home, Qt::LeftButton);
+    QCOMPARE(w.platform.opened, QStringList{frmInfo::homePage()});
+
+    // Closing destroys it; the next click makes a new one.
+    first->close();
+    QTRY_VERIFY(!first);
+    w.click(w.c.imgInfo);
+    QVERIFY(w.form.infoWindow());
+    w.form.infoWindow()->close();
 }
 
 QTEST_MAIN(TstMainWindow)

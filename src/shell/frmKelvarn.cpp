@@ -1,5 +1,6 @@
 #include "shell/frmKelvarn.h"
 
+#include "shell/frmInfo.h"
 #include "shell/layout.h"
 #include "shell/platform.h"
 #include "shell/prompts.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QWindow>
 
@@ -52,6 +54,7 @@ void frmKelvarn::wireControls() {
             [this] { imgClientDisconnect_Click(); });
     connect(c.imgHostDisconnect, &PictureButton::clicked, this,
             [this] { imgHostDisconnect_Click(); });
+    connect(c.imgInfo, &PictureButton::clicked, this, [this] { imgInfo_Click(); });
 
     // Typing into a flagged box takes the flag away at once.
     for (QLineEdit* box : {c.txtIP, c.txtPort, c.txtUser, c.txtJoinIP})
@@ -106,6 +109,18 @@ void frmKelvarn::imgHostStart_Click() { m_session->StartHost(); }
 void frmKelvarn::imgConnect_Click() { m_session->Connect(); }
 void frmKelvarn::imgClientDisconnect_Click() { m_session->DisconnectAll(); }
 void frmKelvarn::imgHostDisconnect_Click() { m_session->DisconnectAll(); }
+
+void frmKelvarn::imgInfo_Click() {
+    // One info window however often the button is clicked.
+    if (!m_info) {
+        m_info = new frmInfo(m_platform);
+        m_info->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_info->size(),
+                                                screen()->availableGeometry()));
+    }
+    m_info->show();
+    m_info->raise();
+    m_info->activateWindow();
+}
 
 // ---------------------------------------------------------------- SessionView
 
@@ -219,3 +234,5 @@ void frmKelvarn::Form_Unload() {
 }
 
 } // namespace kelvarn
+
+kelvarn::frmInfo* kelvarn::frmKelvarn::infoWindow() const { return m_info; }

@@ -3,6 +3,7 @@
 #include "session/session.h"
 #include "shell/main_controls.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -10,6 +11,7 @@ namespace kelvarn {
 
 class Platform;
 class Prompts;
+class frmInfo;
 
 // The main window: owns every control and every subsystem and wires them
 // together. It is a switchboard; the work happens in the subsystems.
@@ -66,6 +68,8 @@ public:
     void imgConnect_Click();
     void imgClientDisconnect_Click();
     void imgHostDisconnect_Click();
+    void imgInfo_Click();
+    frmInfo* infoWindow() const;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -82,6 +86,7 @@ private:
     Platform& m_platform;
     MainControls c;
     std::unique_ptr<Session> m_session;
+    QPointer<frmInfo> m_info;
 };
 
 } // namespace kelvarn

@@ -1,0 +1,138 @@
+#include "shell/frmInfo.h"
+
+#include "shell/main_controls.h"
+#include "shell/platform.h"
+#include "shell/units.h"
+#include "shell/widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+
+namespace kelvarn {
+
+namespace {
+
+// A label that opens a web address when clicked.
+class LinkLabel : public QLabel {
+public:
+    LinkLabel(const QString& text, QWidget* parent, std::function<void()> open)
+        : QLabel(text, parent), m_open(std::move(open)) {
+        setCursor(Qt::PointingHandCursor);
+        setAlignment(Qt::AlignCenter);
+        setTextFormat(Qt::PlainText);
+        QFont f;
+        f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+        f.setPointSizeF(9.75);
+        f.setBold(true);
+        f.setUnderline(true);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, bgr(0x0002009F));
+        setPalette(p);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (rect().contains(e->position().toPoint()))
+            m_open();
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+QPlainTextEdit* textBlock(QWidget* parent, const QString& text, QRect twipsGeometry,
+                          std::uint32_t background, std::uint32_t colour) {
+    auto* t = new QPlainTextEdit(text, parent);
+    t->setReadOnly(true);
+    t->setFrameShape(QFrame::NoFrame);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette p = t->palette();
+    p.setColor(QPalette::Base, bgr(background));
+    p.setColor(QPalette::Text, bgr(colour));
+    t->setPalette(p);
+    t->setGeometry(twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(),
+                             twipsGeometry.height()));
+    return t;
+}
+
+} // namespace
+
+QString frmInfo::homePage() {
+    QString server = qEnvironmentVariable("KELVARN_UPDATE_URL");
+    if (server.isEmpty())
+        server = QStringLiteral("https://kelvarn.example.net");
+    while (server.endsWith('/'))
+        server.chop(1);
+    return server + QStringLiteral("/Kelvarn/");
+}
+
+frmInfo::frmInfo(Platform& platform) : QWidget(nullptr), m_platform(platform) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Info"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowTitleHint);
+    setWindowIcon(QIcon(loadPicture(QStringLiteral(":/icons/info.png"), QSize(16, 16), "i")));
+    setFixedSize(twips(5490), twips(5595));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, bgr(0x00808080));
+    setPalette(p);
+
+    // Back to front: skin, emblem, links, text blocks, so the front ones cover.
+    const auto skin = [this](const QString& res, int l, int t, int w, int h) {
+        skinPicture(this, res)->setGeometry(twipsRect(l, t, w, h));
+    };
+    skin(QStringLiteral(":/skin/top_left.png"), 0, 0, 195, 195);
+    skin(QStringLiteral(":/skin/top_right.png"), 5280, 0, 195, 195);
+    skin(QStringLiteral(":/skin/bottom_left.png"), 0, 5400, 195, 195);
+    skin(QStringLiteral(":/skin/bottom_right.png"), 5280, 5400, 195, 195);
+    skin(QStringLiteral(":/skin/edge.png"), 120, 0, 5235, 195);
+    skin(QStringLiteral(":/skin/edge.png"), 120, 5400, 5250, 195);
+    skin(QStringLiteral(":/skin/side.png"), 0, 195, 195, 5205);
+    skin(QStringLiteral(":/skin/side.png"), 5280, 195, 195, 5205);
+
+    auto* emblem = new QLabel(this);
+    emblem->setPixmap(loadPicture(QStringLiteral(":/icons/emblem.png"), QSize(174, 159)));
+    emblem->setScaledContents(true);
+    emblem->setGeometry(twipsRect(1440, 240, 2610, 2385));
+
+    auto* group = new LinkLabel(QString::fromLatin1(kGroupAddress), this, [this] {
+        m_platform.OpenAnyFile(QString::fromLatin1(kGroupAddress));
+        emit linkOpened(QString::fromLatin1(kGroupAddress));
+    });
+    group->setGeometry(twipsRect(1200, 5040, 3075, 255));
+    auto* home = new LinkLabel(QStringLiteral("Kelvarn Home"), this, [this] {
+        m_platform.OpenAnyFile(homePage());
+        emit linkOpened(homePage());
+    });
+    home->setGeometry(twipsRect(1800, 4680, 1875, 255));
+
+    // Holds the keyboard focus so that neither text block shows a caret.
+    auto* focusHolder = new QLineEdit(QStringLiteral("Text3"), this);
+    focusHolder->setReadOnly(true);
+    focusHolder->setGeometry(twipsRect(2520, 2880, 615, 285));
+
+    auto* title = textBlock(this,
+                            QStringLiteral("Kelvarn %1 \u00a9 2026\nby the Kelvarn team\n"
+                                           "Questions and ideas: see Kelvarn Home")
+                                .arg(QStringLiteral(KELVARN_VERSION)),
+                            QRect(360, 2640, 4755, 735), 0x00B4B9C0, 0x00515151);
+    title->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    auto* thanks = textBlock(this,
+                             QStringLiteral("Special Thanks:\n"
+                                            "The makers of the game, for years of great matches\n"
+                                            "Every squad and server that planned with us\n"
+                                            "Our artist and tester, for maps and patience"),
+                             QRect(360, 3480, 4755, 975), 0x00515151, 0x00B4B9C0);
+
+    setTabOrder(focusHolder, title);
+    setTabOrder(title, group);
+    setTabOrder(group, thanks);
+    setTabOrder(thanks, home);
+    focusHolder->setFocus();
+}
+
+} // namespace kelvarn

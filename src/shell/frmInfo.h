@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kelvarn {
+
+class Platform;
+
+// The about box: emblem, credits and two links. Independent of the main
+// window: it outlives it and is destroyed by its own close box.
+class frmInfo : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kGroupAddress = "https://wwii-planners.example.org/";
+
+    explicit frmInfo(Platform& platform);
+
+    // The product's home page: the folder "/Kelvarn/" on the update server.
+    static QString homePage();
+
+signals:
+    void linkOpened(const QString& target);
+
+private:
+    Platform& m_platform;
+};
+
+} // namespace kelvarn
