@@ -129,12 +129,12 @@ void Roster::ApplyUserColor(const QByteArray& packet) {
 }
 
 void Roster::ApplyUserColor(const QString& name, const QString& slot, std::uint32_t color) {
-    if (isHost())
+    if (isHost() || color > packets::kMaxRosterColor)
         return;
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const RosterRow& r = m_model->rows()[i];
         if (r.slot == slot && r.name == name)
-            m_model->setColor(i, color & packets::kMaxRosterColor);
+            m_model->setColor(i, color);
     }
 }
 
