@@ -180,7 +180,8 @@ void TstRoster::peerNamesAreMadeWireSafe_data() {
     QTest::newRow("colon") << QByteArray("N:Ba:ker") << QStringList({"Able - Host", "Ba;ker"});
     QTest::newRow("empty name") << QByteArray("N:") << QStringList({"Able - Host", ""});
     QTest::newRow("no separator") << QByteArray("NBaker") << QStringList({"Able - Host"});
-    QTest::newRow("high characters") << QByteArray("N:J\xF6rg \x80") << QStringList({"Able - Host", u"J\u00F6rg \u20AC"_qs});
+    QTest::newRow("high characters")
+        << QByteArray("N:J\xF6rg \x80") << QStringList({"Able - Host", u"J\u00F6rg \u20AC"_qs});
 }
 
 void TstRoster::peerNamesAreMadeWireSafe() {
@@ -212,14 +213,14 @@ void TstRoster::userListRows_data() {
         << QByteArray("U:NA,Able - Host,,0:RFL,Baker,1,red:NA,Dog,,0")
         << QStringList({"Able - Host", "Dog"}) << QStringList({"NA", "NA"});
     QTest::newRow("colour out of range")
-        << QByteArray("U:RFL,Baker,1,-1:NA,Dog,,16777216:TC,Eve,3,16777215")
-        << QStringList({"Eve"}) << QStringList({"TC"});
+        << QByteArray("U:RFL,Baker,1,-1:NA,Dog,,16777216:TC,Eve,3,16777215") << QStringList({"Eve"})
+        << QStringList({"TC"});
     QTest::newRow("unknown code shows no icon")
         << QByteArray("U:XYZ,Baker,1,0") << QStringList({"Baker"}) << QStringList({"NA"});
     // A comma inside a name from an older host shifts the fields: the row is
     // kept as it reads.
-    QTest::newRow("comma in name") << QByteArray("U:NA,Baker,Jr,1,0") << QStringList({"Baker"})
-                                   << QStringList({"NA"});
+    QTest::newRow("comma in name")
+        << QByteArray("U:NA,Baker,Jr,1,0") << QStringList({"Baker"}) << QStringList({"NA"});
 }
 
 void TstRoster::userListRows() {
@@ -245,8 +246,8 @@ void TstRoster::colorAndClassPackets_data() {
     const QList<uint> none = {0, 0, 0, 0};
     QTest::newRow("R both bots") << QByteArray("R:Ace::65280") << rfl
                                  << QList<uint>({0, 65280, 65280, 0});
-    QTest::newRow("R peer by slot") << QByteArray("R:Ace:1:255") << rfl
-                                    << QList<uint>({0, 0, 0, 255});
+    QTest::newRow("R peer by slot")
+        << QByteArray("R:Ace:1:255") << rfl << QList<uint>({0, 0, 0, 255});
     QTest::newRow("R host row") << QByteArray("R:Able - Host::16711680") << rfl
                                 << QList<uint>({16711680, 0, 0, 0});
     QTest::newRow("R no match") << QByteArray("R:Ace:2:255") << rfl << none;
@@ -254,8 +255,8 @@ void TstRoster::colorAndClassPackets_data() {
     QTest::newRow("R colour missing") << QByteArray("R:Ace::") << rfl << none;
     QTest::newRow("R colour text") << QByteArray("R:Ace::green") << rfl << none;
     QTest::newRow("R colour negative") << QByteArray("R:Ace::-65280") << rfl << none;
-    QTest::newRow("W both bots") << QByteArray("W:Ace::SNP") << QStringList({"NA", "SNP", "SNP", "RFL"})
-                                 << none;
+    QTest::newRow("W both bots") << QByteArray("W:Ace::SNP")
+                                 << QStringList({"NA", "SNP", "SNP", "RFL"}) << none;
     QTest::newRow("W clears") << QByteArray("W:Ace:1:NA") << QStringList({"NA", "RFL", "RFL", "NA"})
                               << none;
     QTest::newRow("W unknown code") << QByteArray("W:Ace::XYZ") << rfl << none;
@@ -313,13 +314,13 @@ void TstRoster::addBot_data() {
                                   << QStringList({"Able - Host"}) << QByteArray();
     QTest::newRow("empty answer") << kHost << std::optional<QString>("")
                                   << QStringList({"Able - Host"}) << QByteArray();
-    QTest::newRow("box cancelled") << kHost << std::optional<QString>()
-                                   << QStringList({"Able - Host"}) << QByteArray();
+    QTest::newRow("box cancelled")
+        << kHost << std::optional<QString>() << QStringList({"Able - Host"}) << QByteArray();
     QTest::newRow("separators dropped")
         << kHost << std::optional<QString>("Dog:1,x") << QStringList({"Able - Host", "Dog1x"})
         << QByteArray("U:NA,Able - Host,,0:NA,Dog1x,,0");
-    QTest::newRow("only separators") << kHost << std::optional<QString>(":,")
-                                     << QStringList({"Able - Host"}) << QByteArray();
+    QTest::newRow("only separators")
+        << kHost << std::optional<QString>(":,") << QStringList({"Able - Host"}) << QByteArray();
 }
 
 void TstRoster::addBot() {
@@ -353,12 +354,12 @@ void TstRoster::removeBot_data() {
     QTest::newRow("peer stays") << kHost << three << "Able" << 2 << three << true;
     QTest::newRow("host alone") << kHost << QStringList({"Able - Host"}) << "Able" << 0
                                 << QStringList({"Able - Host"}) << true;
-    QTest::newRow("offline single bot") << QString() << QStringList({"Dog"}) << "Able" << 0
-                                        << QStringList() << false;
-    QTest::newRow("offline two bots") << QString() << QStringList({"Dog", "Cat"}) << "Able" << 1
-                                      << QStringList({"Dog"}) << false;
-    QTest::newRow("offline empty") << QString() << QStringList() << "Able" << 0 << QStringList()
-                                   << false;
+    QTest::newRow("offline single bot")
+        << QString() << QStringList({"Dog"}) << "Able" << 0 << QStringList() << false;
+    QTest::newRow("offline two bots")
+        << QString() << QStringList({"Dog", "Cat"}) << "Able" << 1 << QStringList({"Dog"}) << false;
+    QTest::newRow("offline empty")
+        << QString() << QStringList() << "Able" << 0 << QStringList() << false;
 }
 
 void TstRoster::removeBot() {
@@ -440,7 +441,8 @@ void TstRoster::doubleClickColorGoesToTool() {
     side.roster.applyCurrentCellColor(); // no rows: nothing
     QCOMPARE(spy.size(), 0);
 
-    side.model().replaceRows({RosterRow{"SNP", "Dog", "", 0x0000FF00, 0}, RosterRow{"", "Cat", "", 0, 0}});
+    side.model().replaceRows(
+        {RosterRow{"SNP", "Dog", "", 0x0000FF00, 0}, RosterRow{"", "Cat", "", 0, 0}});
     const struct {
         int row;
         int column;
@@ -485,7 +487,8 @@ void TstRoster::textColorClicks() {
     side.roster.imgText_MouseUp(Qt::LeftButton);
     QCOMPARE(side.model().rows()[1].textColor, 0x00FFFFFFu);
     QCOMPARE(side.model().rows()[0].textColor, 0u);
-    QCOMPARE(side.model().data(side.model().index(1, RosterModel::kNameColumn), Qt::ForegroundRole)
+    QCOMPARE(side.model()
+                 .data(side.model().index(1, RosterModel::kNameColumn), Qt::ForegroundRole)
                  .value<QColor>(),
              QColor(Qt::white));
 

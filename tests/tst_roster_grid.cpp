@@ -23,10 +23,9 @@ namespace {
 struct Fixture {
     Fixture() {
         link.sessionRole = QStringLiteral("Host");
-        roster.model()->replaceRows({RosterRow{"", "Able - Host", "", 0, 0},
-                                     RosterRow{"SNP", "Baker", "1", 0x0000FF00, 0},
-                                     RosterRow{"", "Charlie", "", 0, 0},
-                                     RosterRow{"", "Dog", "", 0, 0}});
+        roster.model()->replaceRows(
+            {RosterRow{"", "Able - Host", "", 0, 0}, RosterRow{"SNP", "Baker", "1", 0x0000FF00, 0},
+             RosterRow{"", "Charlie", "", 0, 0}, RosterRow{"", "Dog", "", 0, 0}});
     }
     FakeLink link;
     ScriptedPrompts prompts;
@@ -118,7 +117,7 @@ void TstRosterGrid::dragTopRowDown() {
         {75, {"Baker", "Able - Host", "Charlie", "Dog"}}, // one place per move,
         {75, {"Baker", "Charlie", "Able - Host", "Dog"}}, // however far the pointer is
         {75, {"Baker", "Charlie", "Dog", "Able - Host"}},
-        {79, {"Baker", "Charlie", "Dog", "Able - Host"}}, // already last
+        {79, {"Baker", "Charlie", "Dog", "Able - Host"}},  // already last
         {200, {"Baker", "Charlie", "Dog", "Able - Host"}}, // below the last row
         {-3, {"Baker", "Charlie", "Dog", "Able - Host"}},  // above the grid
         {5, {"Baker", "Charlie", "Able - Host", "Dog"}},
@@ -160,10 +159,12 @@ void TstRosterGrid::doubleClickPicksColour() {
     Fixture f;
     f.grid.show();
     QSignalSpy spy(&f.roster, &Roster::toolColorChosen);
-    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellCentre(1, RosterModel::kNameColumn));
+    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {},
+                       f.cellCentre(1, RosterModel::kNameColumn));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).value<quint32>(), 0x0000FF00u);
-    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellCentre(2, RosterModel::kNameColumn));
+    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {},
+                       f.cellCentre(2, RosterModel::kNameColumn));
     QCOMPARE(spy.size(), 2);
     QCOMPARE(spy.at(1).at(0).value<quint32>(), 0u);
 }

@@ -29,6 +29,8 @@ QValidator::State RosterNameValidator::validate(QString& input, int&) const {
     return isWireSafeName(input) ? Acceptable : Invalid;
 }
 
-void RosterNameValidator::fixup(QString& input) const { input = stripNameSeparators(input); }
+void RosterNameValidator::fixup(QString& input) const {
+    input = stripNameSeparators(input);
+}
 
 } // namespace kelvarn

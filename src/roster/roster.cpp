@@ -25,10 +25,16 @@ Roster::Roster(SessionLink& link, Prompts& prompts, QObject* parent)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &Roster::ensureCurrentCell);
 }
 
-void Roster::setUserNameSource(std::function<QString()> source) { m_userName = std::move(source); }
+void Roster::setUserNameSource(std::function<QString()> source) {
+    m_userName = std::move(source);
+}
 
-bool Roster::isHost() const { return m_link.role() == kRoleHost; }
-bool Roster::isClient() const { return m_link.role() == kRoleClient; }
+bool Roster::isHost() const {
+    return m_link.role() == kRoleHost;
+}
+bool Roster::isClient() const {
+    return m_link.role() == kRoleClient;
+}
 
 QString Roster::hostRowName(const QString& userName) const {
     return sanitizePeerName(userName) + kHostSuffix;
@@ -59,7 +65,9 @@ void Roster::ensureCurrentCell() {
         setCurrentCell(0, RosterModel::kClassColumn);
 }
 
-QString Roster::GetClassCode() const { return m_model->classCode(currentRow()); }
+QString Roster::GetClassCode() const {
+    return m_model->classCode(currentRow());
+}
 
 // ---------------------------------------------------------------- session
 
@@ -70,7 +78,9 @@ void Roster::resetWithHostRow(const QString& userName) {
     m_model->appendRow(host);
 }
 
-void Roster::clearRows() { m_model->clearRows(); }
+void Roster::clearRows() {
+    m_model->clearRows();
+}
 
 void Roster::SendUserList() {
     // Built before the loop: a handler that runs between two sends may change
@@ -156,8 +166,7 @@ void Roster::ApplyUserClass(const QString& name, const QString& slot, const QStr
 // ---------------------------------------------------------------- editing
 
 void Roster::imgPlayerAdd_Click() {
-    const std::optional<QString> answer =
-        m_prompts.input(kAddBotTitle, kAddBotPrompt, QString());
+    const std::optional<QString> answer = m_prompts.input(kAddBotTitle, kAddBotPrompt, QString());
     if (!answer || answer->isEmpty() || *answer == kCancelAnswer)
         return;
     RosterRow bot;

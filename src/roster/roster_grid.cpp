@@ -47,7 +47,8 @@ public:
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+    void paint(QPainter* p, const QStyleOptionViewItem& opt,
+               const QModelIndex& index) const override {
         p->save();
         const QRect r = opt.rect;
         const QVariant background = index.data(Qt::BackgroundRole);
@@ -79,8 +80,8 @@ public:
             }
         } else {
             const QRect tr = r.adjusted(kTextPadding, 0, -kTextPadding, 0);
-            const QString text = opt.fontMetrics.elidedText(
-                index.data(Qt::DisplayRole).toString(), Qt::ElideRight, tr.width());
+            const QString text = opt.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                            Qt::ElideRight, tr.width());
             p->setFont(opt.font);
             p->setPen(foreground);
             p->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
@@ -153,7 +154,9 @@ RosterGrid::RosterGrid(Roster& roster, QWidget* parent) : QTableView(parent), m_
     resize(sizeHint());
 }
 
-QSize RosterGrid::sizeHint() const { return QSize(twips(kWidthTwips), twips(kHeightTwips)); }
+QSize RosterGrid::sizeHint() const {
+    return QSize(twips(kWidthTwips), twips(kHeightTwips));
+}
 
 void RosterGrid::mousePressEvent(QMouseEvent* event) {
     // A left press chooses the current cell; the right button acts on release.

@@ -108,7 +108,9 @@ bool RosterModel::moveRowTo(int from, int to) {
     return true;
 }
 
-void RosterModel::clearRows() { replaceRows({}); }
+void RosterModel::clearRows() {
+    replaceRows({});
+}
 
 void RosterModel::replaceRows(const QList<RosterRow>& rows) {
     beginResetModel();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/packets.h"
 #include "roster/text_colors.h"
+#include "session/packets.h"
 
 #include <QAbstractTableModel>
 #include <QList>
