@@ -248,6 +248,80 @@ QByteArray clear() { return "O++"; }
 
 // ---------------------------------------------------------------- roster
 
+namespace {
+std::optional<std::uint32_t> rosterColor(QByteArrayView text) {
+    const auto v = toInt32(text);
+    if (!v || *v < 0 || std::uint32_t(*v) > kMaxRosterColor)
+        return std::nullopt;
+    return std::uint32_t(*v);
+}
+
+bool startsWithKind(const QByteArray& packet, char kind) {
+    return packet.size() >= 2 && packet[0] == kind && packet[1] == ':';
+}
+} // namespace
+
+QByteArray userList(const std::vector<RosterRecord>& rows) {
+    QByteArray out("U");
+    for (const RosterRecord& r : rows) {
+        out += ':' + encode(r.code) + ',' + encode(r.name) + ',' + encode(r.slot) + ',' +
+               QByteArray::number(r.color);
+    }
+    return out;
+}
+
+std::vector<RosterRecord> parseUserList(const QByteArray& packet) {
+    std::vector<RosterRecord> rows;
+    if (packet.isEmpty() || packet[0] != 'U')
+        return rows;
+    const QList<QByteArray> records = split(packet, ':');
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const QList<QByteArray> f = split(records[i], ',');
+        if (f.size() < 4)
+            continue;
+        const auto color = rosterColor(f[3]);
+        if (!color)
+            continue;
+        rows.push_back({decode(f[0]), decode(f[1]), decode(f[2]), *color});
+    }
+    return rows;
+}
+
+std::optional<QString> parseUserName(const QByteArray& packet) {
+    if (!startsWithKind(packet, 'N'))
+        return std::nullopt;
+    return decode(packet.mid(2));
+}
+
+QByteArray userColor(const QString& name, const QString& slot, std::uint32_t color) {
+    return "R:" + encode(name) + ':' + encode(slot) + ':' + QByteArray::number(color);
+}
+
+std::optional<UserColor> parseUserColor(const QByteArray& packet) {
+    if (!startsWithKind(packet, 'R'))
+        return std::nullopt;
+    const QList<QByteArray> f = split(packet, ':');
+    if (f.size() < 4)
+        return std::nullopt;
+    const auto color = rosterColor(f[3]);
+    if (!color)
+        return std::nullopt;
+    return UserColor{decode(f[1]), decode(f[2]), *color};
+}
+
+QByteArray userClass(const QString& name, const QString& slot, const QString& code) {
+    return "W:" + encode(name) + ':' + encode(slot) + ':' + encode(code);
+}
+
+std::optional<UserClass> parseUserClass(const QByteArray& packet) {
+    if (!startsWithKind(packet, 'W'))
+        return std::nullopt;
+    const QList<QByteArray> f = split(packet, ':');
+    if (f.size() < 4)
+        return std::nullopt;
+    return UserClass{decode(f[1]), decode(f[2]), decode(f[3])};
+}
+
 
 
 // ---------------------------------------------------------------- end

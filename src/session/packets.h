@@ -111,6 +111,50 @@ QByteArray clear();                                              // "O++"
 
 // ---------------------------------------------------------------- roster
 
+// One row of the roster as it travels: class code ("NA" for none), name, slot
+// (empty for the host's own row and for bots) and colour 0x00BBGGRR (0: none).
+struct RosterRecord {
+    QString code;
+    QString name;
+    QString slot;
+    std::uint32_t color = 0;
+    friend bool operator==(const RosterRecord&, const RosterRecord&) = default;
+};
+
+// Names and slots are not escaped on the wire, so a roster colour is only a
+// colour when it fits in 24 bits; anything else marks the field as damaged.
+inline constexpr std::uint32_t kMaxRosterColor = 0x00FFFFFF;
+
+// "U" then, for each row, ":" code "," name "," slot "," colour.
+QByteArray userList(const std::vector<RosterRecord>& rows);
+// The rows of a U packet in order. A row with fewer than four fields or a
+// colour that is not a 24-bit decimal number is left out; the others stand.
+std::vector<RosterRecord> parseUserList(const QByteArray& packet);
+
+// The name a peer sent in "N:": everything after the kind and its separator,
+// as sent; nullopt when the packet does not start with "N:".
+std::optional<QString> parseUserName(const QByteArray& packet);
+
+// "R:" name ":" slot ":" colour.
+QByteArray userColor(const QString& name, const QString& slot, std::uint32_t color);
+struct UserColor {
+    QString name;
+    QString slot;
+    std::uint32_t color = 0;
+};
+// nullopt for fewer than four fields or a colour that is not a 24-bit number.
+std::optional<UserColor> parseUserColor(const QByteArray& packet);
+
+// "W:" name ":" slot ":" class code.
+QByteArray userClass(const QString& name, const QString& slot, const QString& code);
+struct UserClass {
+    QString name;
+    QString slot;
+    QString code;
+};
+// nullopt for fewer than four fields.
+std::optional<UserClass> parseUserClass(const QByteArray& packet);
+
 
 
 // ---------------------------------------------------------------- end

@@ -1,0 +1,273 @@
+#include "roster/roster.h"
+
+#include "board/classes.h"
+#include "roster/names.h"
+#include "session/link.h"
+#include "session/packets.h"
+#include "shell/prompts.h"
+
+#include <QPersistentModelIndex>
+
+namespace kelvarn {
+
+namespace {
+const QString kRoleHost = QStringLiteral("Host");
+const QString kRoleClient = QStringLiteral("Client");
+} // namespace
+
+Roster::Roster(SessionLink& link, Prompts& prompts, QObject* parent)
+    : QObject(parent), m_link(link), m_prompts(prompts), m_model(new RosterModel(this)),
+      m_selection(new QItemSelectionModel(m_model, this)) {
+    // The grid always has a current cell while it has rows, as the actions
+    // on "the current row" expect; the selection model forgets it on a reset.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &Roster::ensureCurrentCell);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &Roster::ensureCurrentCell);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &Roster::ensureCurrentCell);
+}
+
+void Roster::setUserNameSource(std::function<QString()> source) {
+    m_userName = std::move(source);
+}
+
+bool Roster::isHost() const {
+    return m_link.role() == kRoleHost;
+}
+bool Roster::isClient() const {
+    return m_link.role() == kRoleClient;
+}
+
+QString Roster::hostRowName(const QString& userName) const {
+    return sanitizePeerName(userName) + kHostSuffix;
+}
+
+// ---------------------------------------------------------------- current cell
+
+int Roster::currentRow() const {
+    const QModelIndex i = m_selection->currentIndex();
+    if (i.isValid())
+        return i.row();
+    return m_model->rowCount() > 0 ? 0 : -1;
+}
+
+int Roster::currentColumn() const {
+    const QModelIndex i = m_selection->currentIndex();
+    return i.isValid() ? i.column() : RosterModel::kClassColumn;
+}
+
+void Roster::setCurrentCell(int row, int column) {
+    const QModelIndex i = m_model->index(row, column);
+    if (i.isValid())
+        m_selection->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+}
+
+void Roster::ensureCurrentCell() {
+    if (!m_selection->currentIndex().isValid() && m_model->rowCount() > 0)
+        setCurrentCell(0, RosterModel::kClassColumn);
+}
+
+QString Roster::GetClassCode() const {
+    return m_model->classCode(currentRow());
+}
+
+// ---------------------------------------------------------------- session
+
+void Roster::resetWithHostRow(const QString& userName) {
+    m_model->clearRows();
+    RosterRow host;
+    host.name = hostRowName(userName);
+    m_model->appendRow(host);
+}
+
+void Roster::clearRows() {
+    m_model->clearRows();
+}
+
+void Roster::SendUserList() {
+    // Built before the loop: a handler that runs between two sends may change
+    // the grid, but every peer gets the same roster.
+    m_link.sendToPeers(packets::userList(m_model->records()));
+}
+
+void Roster::AddPeerUser(const QByteArray& packet, int slot) {
+    if (!isHost() || slot <= 0)
+        return;
+    const std::optional<QString> name = packets::parseUserName(packet);
+    if (!name)
+        return;
+    RosterRow peer;
+    // Names travel unescaped; a separator inside one would shift the fields of
+    // every row after it at every client.
+    peer.name = sanitizePeerName(*name);
+    peer.slot = QString::number(slot);
+    m_model->appendRow(peer);
+    SendUserList();
+}
+
+void Roster::ApplyUserList(const QByteArray& packet) {
+    // The roster is the host's own; a peer cannot overwrite it.
+    if (isHost())
+        return;
+    QList<RosterRow> rows;
+    for (const packets::RosterRecord& rec : packets::parseUserList(packet)) {
+        RosterRow r;
+        if (findClass(rec.code) != nullptr)
+            r.classCode = rec.code;
+        r.name = rec.name;
+        r.slot = rec.slot;
+        r.color = rec.color;
+        rows.append(r);
+    }
+    m_model->replaceRows(rows);
+}
+
+void Roster::RemovePeerUser(int slot) {
+    if (!isHost())
+        return;
+    const QString key = QString::number(slot);
+    for (int i = 0; i < m_model->rowCount();) {
+        if (m_model->rows()[i].slot == key)
+            m_model->removeRowAt(i);
+        else
+            ++i;
+    }
+    SendUserList();
+}
+
+void Roster::ApplyUserColor(const QByteArray& packet) {
+    if (const auto p = packets::parseUserColor(packet))
+        ApplyUserColor(p->name, p->slot, p->color);
+}
+
+void Roster::ApplyUserColor(const QString& name, const QString& slot, std::uint32_t color) {
+    if (isHost() || color > packets::kMaxRosterColor)
+        return;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const RosterRow& r = m_model->rows()[i];
+        if (r.slot == slot && r.name == name)
+            m_model->setColor(i, color);
+    }
+}
+
+void Roster::ApplyUserClass(const QByteArray& packet) {
+    if (const auto p = packets::parseUserClass(packet))
+        ApplyUserClass(p->name, p->slot, p->code);
+}
+
+void Roster::ApplyUserClass(const QString& name, const QString& slot, const QString& code) {
+    if (isHost())
+        return;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const RosterRow& r = m_model->rows()[i];
+        if (r.slot == slot && r.name == name)
+            m_model->setClassCode(i, code); // an unknown code leaves the cell as it was
+    }
+}
+
+// ---------------------------------------------------------------- editing
+
+void Roster::imgPlayerAdd_Click() {
+    const std::optional<QString> answer = m_prompts.input(kAddBotTitle, kAddBotPrompt, QString());
+    if (!answer || answer->isEmpty() || *answer == kCancelAnswer)
+        return;
+    RosterRow bot;
+    bot.name = stripNameSeparators(*answer);
+    if (bot.name.isEmpty())
+        return;
+    m_model->appendRow(bot);
+    if (isHost())
+        SendUserList();
+}
+
+void Roster::imgPlayerRemove_Click() {
+    const int rows = m_model->rowCount();
+    if (rows == 1) {
+        // At the host the single row is its own and stays; offline it is a bot.
+        if (!isHost())
+            m_model->clearRows();
+    } else if (rows >= 2) {
+        const int row = currentRow();
+        const QString ownRow = hostRowName(m_userName ? m_userName() : QString());
+        if (m_model->hasRow(row)) {
+            const RosterRow& r = m_model->rows()[row];
+            // A connected peer's row is never removed, nor the host's own.
+            if (r.slot.isEmpty() && r.name != ownRow)
+                m_model->removeRowAt(row);
+        }
+    }
+    if (isHost())
+        SendUserList();
+}
+
+void Roster::announceClass(int row) {
+    if (!isHost() || !m_model->hasRow(row))
+        return;
+    const RosterRow& r = m_model->rows()[row];
+    m_link.sendToAllControl(packets::userClass(r.name, r.slot, m_model->classCode(row)));
+}
+
+void Roster::dropClass(int row, const QString& code) {
+    if (!m_model->hasRow(row) || findClass(code) == nullptr)
+        return;
+    setCurrentCell(row, currentColumn());
+    m_model->setClassCode(row, code);
+    announceClass(row);
+}
+
+void Roster::cellMouseUp(int row, int column, Qt::MouseButton button) {
+    if (button != Qt::RightButton || !m_model->hasRow(row))
+        return;
+    if (column == RosterModel::kClassColumn) {
+        setCurrentCell(row, currentColumn());
+        m_model->setClassCode(row, QString());
+        announceClass(row);
+    } else if (column == RosterModel::kNameColumn && !isClient()) {
+        setCurrentCell(row, currentColumn());
+        chooseRowColor(row);
+    }
+}
+
+void Roster::chooseRowColor(int row) {
+    // The colour dialog runs its own event loop: a peer may join or leave
+    // meanwhile, so the row is followed rather than its index kept.
+    const QPersistentModelIndex target(m_model->index(row, RosterModel::kNameColumn));
+    const std::optional<std::uint32_t> chosen = m_prompts.color(m_lastDialogColor);
+    if (!chosen)
+        return;
+    const std::uint32_t color = *chosen & packets::kMaxRosterColor;
+    m_lastDialogColor = color;
+    if (!target.isValid())
+        return;
+    m_model->setColor(target.row(), color);
+    const RosterRow& r = m_model->rows()[target.row()];
+    // Without a session no slot is connected and the change stays here.
+    m_link.sendToAllControl(packets::userColor(r.name, r.slot, color));
+}
+
+void Roster::moveCurrentRow(int step) {
+    const int row = currentRow();
+    if (step == 0 || !m_model->hasRow(row))
+        return;
+    m_model->moveRowTo(row, row + (step < 0 ? -1 : 1));
+}
+
+void Roster::applyCurrentCellColor() {
+    if (m_model->rowCount() == 0)
+        return;
+    const QModelIndex cell = m_model->index(currentRow(), currentColumn());
+    emit toolColorChosen(m_model->data(cell, RosterModel::ColorRole).toUInt());
+}
+
+void Roster::imgText_MouseUp(Qt::MouseButton button) {
+    if (m_model->rowCount() == 0)
+        return;
+    if (button == Qt::LeftButton) {
+        const int row = currentRow();
+        if (m_model->hasRow(row))
+            m_model->setTextColor(row, cycleTextColor(m_model->rows()[row].textColor));
+    } else if (button == Qt::RightButton) {
+        m_model->resetTextColors();
+        m_model->setGridTextColor(cycleTextColor(m_model->gridTextColor()));
+    }
+}
+
+} // namespace kelvarn

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "roster/roster_model.h"
+
+#include <QByteArray>
+#include <QItemSelectionModel>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace kelvarn {
+
+class Prompts;
+class SessionLink;
+
+// The roster subsystem: the grid's rows, the roster packets, and the editing
+// that the host (and, for local things, everybody) does on the grid. The host
+// owns the roster and announces it; a client only shows what it is told.
+//
+// The grid's current cell lives in selectionModel(), which the view shares, so
+// every action that works on "the current row" behaves the same with or
+// without a widget.
+class Roster final : public QObject {
+    Q_OBJECT
+public:
+    // The host's own row is its user name followed by this.
+    static constexpr QLatin1String kHostSuffix{" - Host"};
+    static constexpr QLatin1String kAddBotTitle{"Add Player"};
+    static constexpr QLatin1String kAddBotPrompt{"Enter player name."};
+    // An answer of exactly this adds nothing, like a cancelled box.
+    static constexpr QLatin1String kCancelAnswer{"Cancel"};
+
+    Roster(SessionLink& link, Prompts& prompts, QObject* parent = nullptr);
+
+    RosterModel* model() const { return m_model; }
+    QItemSelectionModel* selectionModel() const { return m_selection; }
+
+    // Where the present text of the user-name box is read: Remove Bot spares
+    // the row that still carries it as the host's own.
+    void setUserNameSource(std::function<QString()> source);
+
+    // ---- called by the session
+
+    // Hosting starts: the grid holds the host's own row only.
+    void resetWithHostRow(const QString& userName);
+    // Leaving or stopping by the participant's own action.
+    void clearRows();
+
+    // At the host, on "N:" from the peer in control slot `slot`: appends the
+    // peer's row and announces the roster to every peer.
+    void AddPeerUser(const QByteArray& packet, int slot);
+    // At the host: the roster as a U packet to every connected peer.
+    void SendUserList();
+    // At a client, on "U": the grid becomes the rows of the packet.
+    void ApplyUserList(const QByteArray& packet);
+    // At the host, once the peer in `slot` has gone (with "D:Disconnect" or
+    // without): removes its rows and announces the roster. Safe to call again
+    // for a slot that has no row.
+    void RemovePeerUser(int slot);
+    // At a client, on "R:" and "W:": the matching rows change; nothing is sent.
+    void ApplyUserColor(const QByteArray& packet);
+    void ApplyUserColor(const QString& name, const QString& slot, std::uint32_t color);
+    void ApplyUserClass(const QByteArray& packet);
+    void ApplyUserClass(const QString& name, const QString& slot, const QString& code);
+
+    // The class code of the current row, "NA" when its class cell is empty.
+    QString GetClassCode() const;
+
+    // ---- the current cell (row 0, column 0 whenever there are rows and none was chosen)
+
+    int currentRow() const;
+    int currentColumn() const;
+    void setCurrentCell(int row, int column);
+
+    // ---- called by the grid
+
+    // A class icon of the palette dropped on `row`.
+    void dropClass(int row, const QString& code);
+    // A mouse button released over a cell.
+    void cellMouseUp(int row, int column, Qt::MouseButton button);
+    // Moves the current row one place up (-1) or down (+1); it stays current.
+    void moveCurrentRow(int step);
+    // A double-click: the current cell's colour goes to the selected tool.
+    void applyCurrentCellColor();
+
+public slots:
+    void imgPlayerAdd_Click();
+    void imgPlayerRemove_Click();
+    // Left: the current row's text colour steps on. Right: every row back to
+    // the grid's text colour, and the grid's colour steps on.
+    void imgText_MouseUp(Qt::MouseButton button);
+
+signals:
+    // A row's colour (0x00BBGGRR, 0 when none was chosen) for the selected
+    // drawing tool: the pen takes it, a marker tool is tinted with it.
+    void toolColorChosen(quint32 color);
+
+private:
+    bool isHost() const;
+    bool isClient() const;
+    QString hostRowName(const QString& userName) const;
+    void ensureCurrentCell();
+    void announceClass(int row);
+    void chooseRowColor(int row);
+
+    SessionLink& m_link;
+    Prompts& m_prompts;
+    RosterModel* m_model;
+    QItemSelectionModel* m_selection;
+    std::function<QString()> m_userName;
+    std::uint32_t m_lastDialogColor = 0;
+};
+
+} // namespace kelvarn
