@@ -288,16 +288,15 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         if (packets::isKnownKind(kind) && !kFromPeers.contains(kind))
             return;
     }
-    const auto text = [&] { return packets::decode(packet); };
     const auto fieldText = [&](int n) { return packets::decode(packets::field(packet, n)); };
 
     switch (kind) {
     case 'S': ApplySessionStatus(fieldText(1)); break;
     case 'N':
         if (strSession == kHost && slot > 0)
-            m_view.AddPeerUser(text(), slot);
+            m_view.AddPeerUser(packet, slot);
         break;
-    case 'U': m_view.ApplyUserList(text()); break;
+    case 'U': m_view.ApplyUserList(packet); break;
     case 'I':
     case 'G':
         m_view.SplitAndHandleItems(packet, slot);
@@ -325,16 +324,8 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
             ApplySessionStatus(fieldText(3));
         break;
     }
-    case 'R': {
-        const auto colour = packets::toInt32(packets::field(packet, 3));
-        if (colour && !packets::field(packet, 2).isEmpty())
-            m_view.ApplyUserColor(fieldText(1), fieldText(2), *colour);
-        break;
-    }
-    case 'W':
-        if (packet.count(':') >= 3)
-            m_view.ApplyUserClass(fieldText(1), fieldText(2), fieldText(3));
-        break;
+    case 'R': m_view.ApplyUserColor(packet); break;
+    case 'W': m_view.ApplyUserClass(packet); break;
     default: showDataError(kind); break;
     }
 }
@@ -363,7 +354,7 @@ void Session::PeerLeaving(int slot) {
         if (tcpDraw.state(i) == SocketSlots::Closing)
             tcpDraw.close(i);
     m_view.peerLeft(slot);
-    m_view.RemovePeerUser(QString::number(slot));
+    m_view.RemovePeerUser(slot);
 }
 
 void Session::tcp1_Dropped(int slot) {

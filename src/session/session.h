@@ -40,11 +40,11 @@ public:
     virtual void focusHostPort() = 0;
 
     // Handlers of received packets and session events owned elsewhere.
-    virtual void AddPeerUser(const QString& packet, int slot) = 0;
-    virtual void ApplyUserList(const QString& packet) = 0;
-    virtual void RemovePeerUser(const QString& slot) = 0;
-    virtual void ApplyUserColor(const QString& name, const QString& slot, std::int32_t colour) = 0;
-    virtual void ApplyUserClass(const QString& name, const QString& slot, const QString& code) = 0;
+    virtual void AddPeerUser(const QByteArray& packet, int slot) = 0;
+    virtual void ApplyUserList(const QByteArray& packet) = 0;
+    virtual void RemovePeerUser(int slot) = 0;
+    virtual void ApplyUserColor(const QByteArray& packet) = 0;
+    virtual void ApplyUserClass(const QByteArray& packet) = 0;
     virtual void ResetRosterWithHost(const QString& userName) = 0;
     virtual void EmptyRoster() = 0;
     virtual void SplitAndHandleItems(const QByteArray& packet, int slot) = 0;

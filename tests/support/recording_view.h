@@ -35,16 +35,18 @@ public:
     void flagBox(Box b) override { flagged << b; }
     void focusUserName() override { calls << "focusUserName"; }
     void focusHostPort() override { calls << "focusHostPort"; }
-    void AddPeerUser(const QString& p, int slot) override {
-        calls << QStringLiteral("AddPeerUser %1 %2").arg(p).arg(slot);
+    void AddPeerUser(const QByteArray& p, int slot) override {
+        calls << QStringLiteral("AddPeerUser %1 %2").arg(QString::fromLatin1(p)).arg(slot);
     }
-    void ApplyUserList(const QString& p) override { calls << "ApplyUserList " + p; }
-    void RemovePeerUser(const QString& s) override { calls << "RemovePeerUser " + s; }
-    void ApplyUserColor(const QString& n, const QString& s, std::int32_t c) override {
-        calls << QStringLiteral("ApplyUserColor %1 %2 %3").arg(n, s).arg(c);
+    void ApplyUserList(const QByteArray& p) override {
+        calls << "ApplyUserList " + QString::fromLatin1(p);
     }
-    void ApplyUserClass(const QString& n, const QString& s, const QString& code) override {
-        calls << QStringLiteral("ApplyUserClass %1 %2 %3").arg(n, s, code);
+    void RemovePeerUser(int s) override { calls << QStringLiteral("RemovePeerUser %1").arg(s); }
+    void ApplyUserColor(const QByteArray& p) override {
+        calls << "ApplyUserColor " + QString::fromLatin1(p);
+    }
+    void ApplyUserClass(const QByteArray& p) override {
+        calls << "ApplyUserClass " + QString::fromLatin1(p);
     }
     void ResetRosterWithHost(const QString& n) override { calls << "ResetRosterWithHost " + n; }
     void EmptyRoster() override { calls << "EmptyRoster"; }
