@@ -250,6 +250,10 @@ QByteArray clear() { return "O++"; }
 
 
 
+// ---------------------------------------------------------------- chat
+
+QString chatLine(const QByteArray& packet) { return decode(packet.mid(2)); }
+
 // ---------------------------------------------------------------- end
 
 } // namespace kelvarn::packets

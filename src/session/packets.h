@@ -113,6 +113,12 @@ QByteArray clear();                                              // "O++"
 
 
 
+// ---------------------------------------------------------------- chat
+
+// The chat line a "C:" packet carries: everything after its first two
+// characters, colons and "++" included; nothing in it is escaped.
+QString chatLine(const QByteArray& packet);
+
 // ---------------------------------------------------------------- end
 
 } // namespace kelvarn::packets
