@@ -91,9 +91,11 @@ frmChat* Chat::ensureWindow() {
 }
 
 void Chat::logLine(const QString& line) {
+    // The window first: a new window shows the log as it stood before this line.
+    frmChat* w = ensureWindow();
     m_log += line;
     m_log += kLineEnd;
-    if (frmChat* w = ensureWindow())
+    if (w)
         w->appendLogLine(line);
 }
 
