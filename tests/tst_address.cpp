@@ -5,7 +5,11 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 using namespace kelvarn;
 
@@ -81,6 +85,7 @@ private slots:
     void localChoiceSendsNothing();
     void newerChoiceWins();
     void otherModesDoNothing();
+    void requestEndsAtItsTimeOut();
 };
 
 void TstAddress::lastLine_data() {
@@ -232,6 +237,35 @@ void TstAddress::otherModesDoNothing() {
         discovery.ShowOwnAddress(QString::fromLatin1(mode));
     QVERIFY(address.isEmpty());
     QVERIFY(platform.requests.isEmpty());
+}
+
+// A server that keeps the reply trickling in never holds a request past its
+// time-out, and a cut-short reply counts as a failure.
+void TstAddress::requestEndsAtItsTimeOut() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QTimer drip;
+    QPointer<QTcpSocket> peer;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        peer = server.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, peer, [&] {
+            peer->readAll();
+            peer->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+            drip.start(20);
+        });
+    });
+    connect(&drip, &QTimer::timeout, this, [&] {
+        if (peer)
+            peer->write("1");
+    });
+
+    std::optional<Platform::HttpReply> result;
+    QtPlatform platform;
+    platform.httpGet(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())), 300,
+                     [&](const Platform::HttpReply& r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+    QVERIFY(!result->ok);
+    QVERIFY(!result->error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstAddress)
