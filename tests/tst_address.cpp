@@ -2,10 +2,10 @@
 #include "shell/address_discovery.h"
 #include "shell/platform.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -106,16 +106,20 @@ void TstAddress::lastLine() {
 
 void TstAddress::lookupAgainstServer_data() {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<int>("status");  // 0: nobody listens
+    QTest::addColumn<int>("status"); // 0: nobody listens
     QTest::addColumn<QString>("loadSelector");
     QTest::addColumn<QString>("loadText");
     QTest::addColumn<QString>("externalText");
 
-    QTest::newRow("heading and address") << QByteArray("Your IP\r\n203.0.113.7") << 200
-                                         << "External IP" << "203.0.113.7" << "203.0.113.7";
+    QTest::newRow("heading and address")
+        << QByteArray("Your IP\r\n203.0.113.7") << 200 << "External IP"
+        << "203.0.113.7"
+        << "203.0.113.7";
     QTest::newRow("address alone") << QByteArray("203.0.113.7") << 200 << "External IP"
-                                   << "203.0.113.7" << "203.0.113.7";
-    QTest::newRow("ends in CR LF") << QByteArray("203.0.113.7\r\n") << 200 << "External IP" << ""
+                                   << "203.0.113.7"
+                                   << "203.0.113.7";
+    QTest::newRow("ends in CR LF") << QByteArray("203.0.113.7\r\n") << 200 << "External IP"
+                                   << ""
                                    << "";
     QTest::newRow("empty reply") << QByteArray() << 200 << "Local IP" << kLocal << "Error";
     QTest::newRow("error page") << QByteArray("Not here\r\n<html>") << 404 << "Local IP" << kLocal

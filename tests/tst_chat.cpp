@@ -99,20 +99,25 @@ void TstChat::sendByRole_data() {
     QTest::addColumn<QByteArrayList>("toHost");
     QTest::addColumn<QString>("log");
 
-    QTest::newRow("host, nobody connected") << "Host" << "ready" << false
-                                            << QByteArrayList{"C:Ann: ready"} << QByteArrayList{}
-                                            << "Ann: ready\r\n";
-    QTest::newRow("client") << "Client" << "hi" << false << QByteArrayList{}
-                            << QByteArrayList{"C:Ann: hi"} << "";
-    QTest::newRow("Send button as Enter") << "Client" << "hi" << true << QByteArrayList{}
-                                          << QByteArrayList{"C:Ann: hi"} << "";
-    QTest::newRow("empty box still sends") << "Client" << "" << false << QByteArrayList{}
-                                           << QByteArrayList{"C:Ann: "} << "";
-    QTest::newRow("outside a session") << "" << "hello" << false << QByteArrayList{}
-                                       << QByteArrayList{} << "";
+    QTest::newRow("host, nobody connected") << "Host"
+                                            << "ready" << false << QByteArrayList{"C:Ann: ready"}
+                                            << QByteArrayList{} << "Ann: ready\r\n";
+    QTest::newRow("client") << "Client"
+                            << "hi" << false << QByteArrayList{} << QByteArrayList{"C:Ann: hi"}
+                            << "";
+    QTest::newRow("Send button as Enter")
+        << "Client"
+        << "hi" << true << QByteArrayList{} << QByteArrayList{"C:Ann: hi"} << "";
+    QTest::newRow("empty box still sends")
+        << "Client"
+        << "" << false << QByteArrayList{} << QByteArrayList{"C:Ann: "} << "";
+    QTest::newRow("outside a session")
+        << ""
+        << "hello" << false << QByteArrayList{} << QByteArrayList{} << "";
     QTest::newRow("8-bit text") << "Host" << QStringLiteral("caf\u00e9 \u20ac5") << true
-                                << QByteArrayList{"C:Ann: caf\xe9 \x80" "5"} << QByteArrayList{}
-                                << QStringLiteral("Ann: caf\u00e9 \u20ac5\r\n");
+                                << QByteArrayList{"C:Ann: caf\xe9 \x80"
+                                                  "5"}
+                                << QByteArrayList{} << QStringLiteral("Ann: caf\u00e9 \u20ac5\r\n");
 }
 
 void TstChat::sendByRole() {

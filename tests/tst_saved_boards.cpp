@@ -81,6 +81,7 @@ class TstSavedBoards : public QObject {
 private slots:
     void init();
     void cleanup();
+    void startUpFolders();
     void saveAndLoadAgain_data();
     void saveAndLoadAgain();
     void loadNamesTheMap_data();
@@ -119,7 +120,17 @@ void TstSavedBoards::init() {
     m_prompts = ScriptedPrompts();
 }
 
-void TstSavedBoards::cleanup() { m_root.reset(); }
+void TstSavedBoards::cleanup() {
+    m_root.reset();
+}
+
+void TstSavedBoards::startUpFolders() {
+    SavedBoards boards(m_board, m_prompts, m_platform);
+    QVERIFY(!QFileInfo::exists(savedMaps()));
+    QVERIFY(boards.createFolders());
+    QVERIFY(QFileInfo(savedMaps() + QStringLiteral("/Custom")).isDir());
+    QVERIFY(boards.createFolders());
+}
 
 void TstSavedBoards::saveAndLoadAgain_data() {
     QTest::addColumn<int>("factor");
@@ -134,8 +145,8 @@ void TstSavedBoards::saveAndLoadAgain() {
     QFETCH(int, factor);
     QFETCH(QString, zoomText);
 
-    const QImage zoomedClean = m_odessa.scaled(m_odessa.size() * factor, Qt::IgnoreAspectRatio,
-                                               Qt::FastTransformation);
+    const QImage zoomedClean =
+        m_odessa.scaled(m_odessa.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const QImage drawn = withDrawing(zoomedClean);
     m_board.picMap = drawn;
     m_board.zoomText = zoomText;
@@ -183,16 +194,20 @@ void TstSavedBoards::loadNamesTheMap_data() {
     QTest::addColumn<QString>("nextSaveFolder");
 
     QTest::newRow("outside Saved Maps")
-        << "elsewhere/plan.bmp" << QSize(800, 600) << "Custom" << false << "1x" << "Custom";
+        << "elsewhere/plan.bmp" << QSize(800, 600) << "Custom" << false << "1x"
+        << "Custom";
     QTest::newRow("directly in Saved Maps")
-        << "home/Saved Maps/plan.bmp" << QSize(664, 633) << "plan.bmp" << false << "1x" << "";
-    QTest::newRow("Custom folder") << "home/Saved Maps/Custom/flank.bmp" << QSize(1328, 1266)
-                                   << "Custom" << false << "2x" << "Custom";
-    QTest::newRow("map folder") << "home/Saved Maps/Odessa/rush.bmp" << QSize(664, 633)
-                                << "Odessa" << true << "1x" << "Odessa";
+        << "home/Saved Maps/plan.bmp" << QSize(664, 633) << "plan.bmp" << false << "1x"
+        << "";
+    QTest::newRow("Custom folder")
+        << "home/Saved Maps/Custom/flank.bmp" << QSize(1328, 1266) << "Custom" << false << "2x"
+        << "Custom";
+    QTest::newRow("map folder") << "home/Saved Maps/Odessa/rush.bmp" << QSize(664, 633) << "Odessa"
+                                << true << "1x"
+                                << "Odessa";
     QTest::newRow("map folder not in the catalogue")
-        << "home/Saved Maps/Stalingrad/rush.bmp" << QSize(664, 633) << "Stalingrad" << false
-        << "1x" << "Stalingrad";
+        << "home/Saved Maps/Stalingrad/rush.bmp" << QSize(664, 633) << "Stalingrad" << false << "1x"
+        << "Stalingrad";
     QTest::newRow("other capitalisation")
         << "home/saved maps/Odessa/rush.bmp" << QSize(664, 633) << "Custom" << false << "1x"
         << "Custom";
@@ -232,8 +247,8 @@ void TstSavedBoards::loadNamesTheMap() {
     if (nextSaveFolder.isEmpty())
         return;
     m_prompts.inputs.push_back(QStringLiteral("next"));
-    QCOMPARE(boards.imgSave_Click(),
-             std::optional<QString>(savedMaps() + '/' + nextSaveFolder + QStringLiteral("/next.bmp")));
+    QCOMPARE(boards.imgSave_Click(), std::optional<QString>(savedMaps() + '/' + nextSaveFolder +
+                                                            QStringLiteral("/next.bmp")));
 }
 
 void TstSavedBoards::saveRefused_data() {
@@ -304,14 +319,15 @@ void TstSavedBoards::saveReplacesWholeFile() {
 }
 
 void TstSavedBoards::loadRefused_data() {
-    QTest::addColumn<QString>("file");     // name under the temp root, empty: cancelled
+    QTest::addColumn<QString>("file");       // name under the temp root, empty: cancelled
     QTest::addColumn<QByteArray>("content"); // raw bytes, or empty to write `picture`
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QString>("message");
 
     QTest::newRow("cancelled") << "" << QByteArray() << QSize() << "";
     QTest::newRow("not a picture")
-        << "elsewhere/notes.bmp" << QByteArray("hello, this is no bitmap") << QSize() << "481: Invalid picture";
+        << "elsewhere/notes.bmp" << QByteArray("hello, this is no bitmap") << QSize()
+        << "481: Invalid picture";
     QTest::newRow("truncated bitmap") << "elsewhere/cut.bmp" << QByteArray("BM\x10\0\0\0", 6)
                                       << QSize() << "481: Invalid picture";
     QTest::newRow("missing file") << "elsewhere/gone.bmp" << QByteArray() << QSize()

@@ -16,7 +16,9 @@ Chat::Chat(SessionLink& link, QObject* parent) : QObject(parent), m_link(link) {
 
 Chat::~Chat() = default;
 
-void Chat::setUserNameSource(std::function<QString()> source) { m_userName = std::move(source); }
+void Chat::setUserNameSource(std::function<QString()> source) {
+    m_userName = std::move(source);
+}
 
 QString Chat::buildChatLine(const QString& userName, const QString& text) {
     return userName + QStringLiteral(": ") + text;

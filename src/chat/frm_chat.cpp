@@ -100,9 +100,9 @@ frmChat::frmChat(QWidget* parent) : QWidget(parent) {
     auto* send = new QPushButton(this);
     send->setObjectName(QStringLiteral("imgSend"));
     send->setFocusPolicy(Qt::NoFocus);
-    send->setFlat(true);
     const QPixmap picture(QString::fromLatin1(kSendPicture));
     if (!picture.isNull()) {
+        send->setFlat(true);
         send->setIcon(QIcon(picture));
         send->setIconSize(picture.size());
     } else {

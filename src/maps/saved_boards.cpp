@@ -25,13 +25,20 @@ constexpr int kInvalidPicture = 481;
 
 const char* describe(int number) {
     switch (number) {
-    case kBadFileName: return "Bad file name or number";
-    case kFileNotFound: return "File not found";
-    case kPathFileAccess: return "Path/File access error";
-    case kPathNotFound: return "Path not found";
-    case kInvalidPropertyValue: return "Invalid property value";
-    case kInvalidPicture: return "Invalid picture";
-    default: return "Unexpected error";
+    case kBadFileName:
+        return "Bad file name or number";
+    case kFileNotFound:
+        return "File not found";
+    case kPathFileAccess:
+        return "Path/File access error";
+    case kPathNotFound:
+        return "Path not found";
+    case kInvalidPropertyValue:
+        return "Invalid property value";
+    case kInvalidPicture:
+        return "Invalid picture";
+    default:
+        return "Unexpected error";
     }
 }
 
@@ -45,7 +52,9 @@ const QString kBmpSuffix = QStringLiteral(".bmp");
 // Turns the board's mouse input off for as long as it lives.
 class InputPause {
 public:
-    explicit InputPause(BoardAccess& board) : m_board(board) { m_board.setBoardInputEnabled(false); }
+    explicit InputPause(BoardAccess& board) : m_board(board) {
+        m_board.setBoardInputEnabled(false);
+    }
     ~InputPause() { m_board.setBoardInputEnabled(true); }
     InputPause(const InputPause&) = delete;
     InputPause& operator=(const InputPause&) = delete;
@@ -98,6 +107,12 @@ void SavedBoards::fail(int number, const QString& description) {
                       Prompts::Icon::Critical);
 }
 
+bool SavedBoards::createFolders() {
+    const QDir saved(QDir(m_platform.programFolder()).filePath(QString::fromLatin1(kFolder)));
+    const QString custom = saved.filePath(QString::fromLatin1(kCustomFolder));
+    return QDir().mkpath(custom) && QFileInfo(custom).isDir();
+}
+
 std::optional<QString> SavedBoards::imgSave_Click() {
     // The map name comes from a text field the user can type into, so it is
     // checked like any other file name before it becomes a folder.
@@ -146,8 +161,8 @@ bool SavedBoards::imgLoad_Click() {
 
     const QString start = QDir::toNativeSeparators(
         QDir(m_platform.programFolder()).filePath(QString::fromLatin1(kFolder)) + QLatin1Char('/'));
-    const std::optional<QString> chosen = m_prompts.openFile(
-        QString::fromLatin1(kOpenTitle), start, QString::fromLatin1(kOpenFilter));
+    const std::optional<QString> chosen = m_prompts.openFile(QString::fromLatin1(kOpenTitle), start,
+                                                             QString::fromLatin1(kOpenFilter));
     if (!chosen || chosen->isEmpty())
         return false;
 
@@ -169,8 +184,8 @@ bool SavedBoards::imgLoad_Click() {
     picture = picture.convertToFormat(QImage::Format_RGB32);
 
     const QString mapName = mapNameForPath(*chosen);
-    const bool underSavedMaps =
-        QDir::fromNativeSeparators(*chosen).contains(QString::fromLatin1(kFolder) + QLatin1Char('/'));
+    const bool underSavedMaps = QDir::fromNativeSeparators(*chosen).contains(
+        QString::fromLatin1(kFolder) + QLatin1Char('/'));
     QImage guide = underSavedMaps ? m_board.catalogPicture(mapName) : QImage();
     if (guide.isNull())
         guide = picture;
@@ -190,9 +205,9 @@ bool SavedBoards::imgLoad_Click() {
     letEventsRun();
     m_board.layoutBoard();
     m_board.setZoomText(factor == 2 ? QStringLiteral("2x") : QStringLiteral("1x"));
-    m_board.setZoomGuide(factor == 1 ? guide
-                                     : guide.scaled(zoomedSize, Qt::IgnoreAspectRatio,
-                                                    Qt::FastTransformation));
+    m_board.setZoomGuide(
+        factor == 1 ? guide
+                    : guide.scaled(zoomedSize, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     return true;
 }
 

@@ -59,6 +59,9 @@ public:
 
     SavedBoards(BoardAccess& board, Prompts& prompts, Platform& platform);
 
+    // Creates "Saved Maps" and "Saved Maps/Custom" in the program folder when
+    // they are missing, as the start-up does. Returns whether both exist.
+    bool createFolders();
     // The "Save" button. Returns the file written, or nothing when nothing was.
     std::optional<QString> imgSave_Click();
     // The "Load" button. Returns whether a picture was put on the board.
