@@ -324,6 +324,10 @@ std::optional<UserClass> parseUserClass(const QByteArray& packet) {
 
 
 
+// ---------------------------------------------------------------- chat
+
+QString chatLine(const QByteArray& packet) { return decode(packet.mid(2)); }
+
 // ---------------------------------------------------------------- end
 
 } // namespace kelvarn::packets

@@ -157,6 +157,12 @@ std::optional<UserClass> parseUserClass(const QByteArray& packet);
 
 
 
+// ---------------------------------------------------------------- chat
+
+// The chat line a "C:" packet carries: everything after its first two
+// characters, colons and "++" included; nothing in it is escaped.
+QString chatLine(const QByteArray& packet);
+
 // ---------------------------------------------------------------- end
 
 } // namespace kelvarn::packets

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
+
 #ifdef KELVARN_HAVE_MULTIMEDIA
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -61,18 +63,34 @@ void QtPlatform::httpGet(const QUrl& url, int timeoutMs, HttpCallback done) {
     if (!m_impl->network)
         m_impl->network = new QNetworkAccessManager;
     QNetworkRequest request(url);
+    // The transfer time-out only notices a silent server; the timer below
+    // also ends a server that keeps trickling, so the whole request never
+    // takes longer than timeoutMs.
     request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = m_impl->network->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-        HttpReply r;
-        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        r.ok = reply->error() == QNetworkReply::NoError;
-        r.body = reply->readAll();
-        if (!r.ok)
-            r.error = reply->errorString();
-        reply->deleteLater();
-        done(r);
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    auto timedOut = std::make_shared<bool>(false);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
     });
+    deadline->start(timeoutMs);
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, deadline, timedOut, done = std::move(done)] {
+                         deadline->stop();
+                         HttpReply r;
+                         r.status =
+                             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                         r.ok = reply->error() == QNetworkReply::NoError && !*timedOut;
+                         r.body = reply->readAll();
+                         if (*timedOut)
+                             r.error = QStringLiteral("The request timed out");
+                         else if (!r.ok)
+                             r.error = reply->errorString();
+                         reply->deleteLater();
+                         done(r);
+                     });
 }
 
 QString defaultProgramFolder() {

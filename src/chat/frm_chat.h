@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+class QAbstractButton;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace kelvarn {
+
+// Where the three controls of the chat window go for a given client size.
+struct ChatLayout {
+    QRect log;   // txtChatLog
+    QRect input; // txtSendChat
+    QRect send;  // imgSend
+};
+ChatLayout chatLayout(QSize clientPx);
+
+// The chat window: the running log, the one-line input box and the "Send"
+// button. It shows lines and hands typed text on; who sends and logs what is
+// the business of Chat. Closing it only hides it, so the log survives, until
+// the main window allows the close on its own way out.
+class frmChat final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidthTwips = 6840;
+    static constexpr int kClientHeightTwips = 2040;
+    // The smallest outer size the window keeps, frame included.
+    static constexpr int kMinOuterWidthTwips = 3500;
+    static constexpr int kMinOuterHeightTwips = 1400;
+
+    static constexpr char kCaption[] = "Kelvarn Chat";
+    static constexpr char kSendPicture[] = ":/chat/send.png";
+    static constexpr char kWindowIcon[] = ":/chat/chat_icon.png";
+
+    explicit frmChat(QWidget* parent = nullptr);
+
+    // Appends one line to the log (the line break is added here) and scrolls
+    // the newest line into view.
+    void appendLogLine(const QString& line);
+    // Lets the next close request through even while the window is shown.
+    void allowClose() { m_closeAllowed = true; }
+
+    QPlainTextEdit* txtChatLog() const { return m_log; }
+    QLineEdit* txtSendChat() const { return m_input; }
+    QAbstractButton* imgSend() const { return m_send; }
+
+signals:
+    // Enter in the input box or a click on "Send", with the typed text; the
+    // box has already been emptied.
+    void sendRequested(const QString& typedText);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void submit();
+    void keepMinimumSize();
+    void layoutControls();
+
+    QPlainTextEdit* m_log = nullptr;
+    QLineEdit* m_input = nullptr;
+    QAbstractButton* m_send = nullptr;
+    bool m_closeAllowed = false;
+};
+
+} // namespace kelvarn

@@ -1,0 +1,256 @@
+#include "chat/chat.h"
+#include "chat/frm_chat.h"
+#include "fake_link.h"
+#include "session/packets.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kelvarn;
+using kelvarn::test::FakeLink;
+
+namespace {
+
+// One participant: its link, its chat and the name in its user name box.
+struct Participant {
+    FakeLink link;
+    Chat chat{link};
+    QString name;
+
+    Participant(const QString& role, const QString& userName) : name(userName) {
+        link.sessionRole = role;
+        chat.setUserNameSource([this] { return name; });
+    }
+    // Types into the chat window and presses Enter, as the user would.
+    void type(const QString& text) {
+        chat.imgChat_Click();
+        QLineEdit* box = chat.window()->txtSendChat();
+        box->setText(text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+};
+
+// Hands every chat packet in `sent` to `to`, as the receiving dispatcher would.
+void deliver(const QByteArrayList& sent, Chat& to) {
+    for (const QByteArray& p : sent)
+        to.ApplyChatLine(packets::chatLine(p));
+}
+
+} // namespace
+
+class TstChat : public QObject {
+    Q_OBJECT
+private slots:
+    void relayThroughHost();
+    void sendByRole_data();
+    void sendByRole();
+    void lineWhileNeverOpened();
+    void closeAndReopenKeepsLog();
+    void closeWithMainWindow();
+    void windowLayout_data();
+    void windowLayout();
+    void smallestSize();
+};
+
+// A host and two clients: every log shows every line once, in the host's order.
+void TstChat::relayThroughHost() {
+    Participant host(QStringLiteral("Host"), QStringLiteral("Hal"));
+    Participant ann(QStringLiteral("Client"), QStringLiteral("Ann"));
+    Participant bob(QStringLiteral("Client"), QStringLiteral("Bob"));
+
+    ann.type(QStringLiteral("hi"));
+    QCOMPARE(ann.link.toAllControl, QByteArrayList{QByteArray("C:Ann: hi")});
+    QVERIFY(ann.link.toPeers.isEmpty());
+    QCOMPARE(ann.chat.log(), QString());
+    QCOMPARE(ann.chat.window()->txtSendChat()->text(), QString());
+
+    deliver(ann.link.toAllControl, host.chat);
+    QCOMPARE(host.link.toPeers, QByteArrayList{QByteArray("C:Ann: hi")});
+    QCOMPARE(host.chat.log(), QStringLiteral("Ann: hi\r\n"));
+
+    host.type(QStringLiteral("go: left++"));
+    QCOMPARE(host.link.toPeers,
+             (QByteArrayList{QByteArray("C:Ann: hi"), QByteArray("C:Hal: go: left++")}));
+    QVERIFY(host.link.toAllControl.isEmpty());
+
+    for (Participant* client : {&ann, &bob})
+        deliver(host.link.toPeers, client->chat);
+
+    const QString expected = QStringLiteral("Ann: hi\r\nHal: go: left++\r\n");
+    QCOMPARE(host.chat.log(), expected);
+    QCOMPARE(ann.chat.log(), expected);
+    QCOMPARE(bob.chat.log(), expected);
+    // Clients forward nothing they receive.
+    QCOMPARE(bob.link.toAllControl, QByteArrayList{});
+    QCOMPARE(ann.link.toAllControl.size(), 1);
+    QCOMPARE(ann.chat.window()->txtChatLog()->toPlainText(),
+             QStringLiteral("Ann: hi\nHal: go: left++\n"));
+}
+
+void TstChat::sendByRole_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("button");
+    QTest::addColumn<QByteArrayList>("toPeers");
+    QTest::addColumn<QByteArrayList>("toHost");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("host, nobody connected") << "Host"
+                                            << "ready" << false << QByteArrayList{"C:Ann: ready"}
+                                            << QByteArrayList{} << "Ann: ready\r\n";
+    QTest::newRow("client") << "Client"
+                            << "hi" << false << QByteArrayList{} << QByteArrayList{"C:Ann: hi"}
+                            << "";
+    QTest::newRow("Send button as Enter")
+        << "Client"
+        << "hi" << true << QByteArrayList{} << QByteArrayList{"C:Ann: hi"} << "";
+    QTest::newRow("empty box still sends")
+        << "Client"
+        << "" << false << QByteArrayList{} << QByteArrayList{"C:Ann: "} << "";
+    QTest::newRow("outside a session")
+        << ""
+        << "hello" << false << QByteArrayList{} << QByteArrayList{} << "";
+    QTest::newRow("8-bit text") << "Host" << QStringLiteral("caf\u00e9 \u20ac5") << true
+                                << QByteArrayList{"C:Ann: caf\xe9 \x80"
+                                                  "5"}
+                                << QByteArrayList{} << QStringLiteral("Ann: caf\u00e9 \u20ac5\r\n");
+}
+
+void TstChat::sendByRole() {
+    QFETCH(QString, role);
+    QFETCH(QString, typed);
+    QFETCH(bool, button);
+    QFETCH(QByteArrayList, toPeers);
+    QFETCH(QByteArrayList, toHost);
+    QFETCH(QString, log);
+
+    Participant me(role, QStringLiteral("Ann"));
+    QSignalSpy alerts(&me.chat, &Chat::alertChanged);
+    me.chat.imgChat_Click();
+    frmChat* w = me.chat.window();
+    w->txtSendChat()->setText(typed);
+    if (button)
+        w->imgSend()->click();
+    else
+        QTest::keyClick(w->txtSendChat(), Qt::Key_Return);
+
+    QCOMPARE(me.link.toPeers, toPeers);
+    QCOMPARE(me.link.toAllControl, toHost);
+    QVERIFY(me.link.toAllPeers.isEmpty());
+    QCOMPARE(me.chat.log(), log);
+    QCOMPARE(w->txtSendChat()->text(), QString());
+    // Own lines never flag the chat button.
+    QCOMPARE(alerts.count(), 0);
+    QVERIFY(!me.chat.alert());
+}
+
+void TstChat::lineWhileNeverOpened() {
+    Participant me(QStringLiteral("Client"), QStringLiteral("Ann"));
+    QSignalSpy alerts(&me.chat, &Chat::alertChanged);
+    QVERIFY(!me.chat.window());
+    QCOMPARE(me.chat.pictureKey(), QStringLiteral("Chat"));
+
+    me.chat.ApplyChatLine(QStringLiteral("Bob: flank"));
+    QVERIFY(me.chat.window());
+    QVERIFY(!me.chat.window()->isVisible());
+    QVERIFY(me.chat.alert());
+    QCOMPARE(me.chat.pictureKey(), QStringLiteral("ChatAlert"));
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.takeFirst().at(0).toBool(), true);
+    QVERIFY(me.link.toPeers.isEmpty() && me.link.toAllControl.isEmpty());
+
+    me.chat.imgChat_Click();
+    QVERIFY(me.chat.window()->isVisible());
+    QVERIFY(!me.chat.alert());
+    QCOMPARE(me.chat.pictureKey(), QStringLiteral("Chat"));
+    QCOMPARE(alerts.count(), 1);
+    QCOMPARE(alerts.takeFirst().at(0).toBool(), false);
+    QCOMPARE(me.chat.window()->txtChatLog()->toPlainText(), QStringLiteral("Bob: flank\n"));
+
+    // A line that arrives while the window is shown leaves the button alone.
+    me.chat.ApplyChatLine(QStringLiteral("Bob: now"));
+    QVERIFY(!me.chat.alert());
+    QCOMPARE(alerts.count(), 0);
+}
+
+void TstChat::closeAndReopenKeepsLog() {
+    Participant me(QStringLiteral("Client"), QStringLiteral("Ann"));
+    me.chat.imgChat_Click();
+    QPointer<frmChat> first = me.chat.window();
+    me.chat.ApplyChatLine(QStringLiteral("Bob: one"));
+
+    QVERIFY(first->close() == false);
+    QVERIFY(first);
+    QVERIFY(!first->isVisible());
+
+    me.chat.ApplyChatLine(QStringLiteral("Bob: two"));
+    QVERIFY(me.chat.alert());
+    me.chat.imgChat_Click();
+    QCOMPARE(me.chat.window(), first.data());
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->txtChatLog()->toPlainText(), QStringLiteral("Bob: one\nBob: two\n"));
+    QCOMPARE(me.chat.log(), QStringLiteral("Bob: one\r\nBob: two\r\n"));
+}
+
+void TstChat::closeWithMainWindow() {
+    Participant me(QStringLiteral("Host"), QStringLiteral("Hal"));
+    me.chat.imgChat_Click();
+    QPointer<frmChat> w = me.chat.window();
+    me.chat.closeWindow();
+    QVERIFY(!me.chat.window());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w);
+    // Lines still arriving during the way out are relayed and kept, without a window.
+    me.chat.ApplyChatLine(QStringLiteral("Ann: bye"));
+    me.chat.imgChat_Click();
+    QVERIFY(!me.chat.window());
+    QCOMPARE(me.link.toPeers, QByteArrayList{QByteArray("C:Ann: bye")});
+}
+
+void TstChat::windowLayout_data() {
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QRect>("log");
+    QTest::addColumn<QRect>("input");
+    QTest::addColumn<QRect>("send");
+    // 456 x 136 px is the window's first client size.
+    QTest::newRow("first size") << QSize(456, 136) << QRect(16, 8, 416, 89)
+                                << QRect(16, 106, 353, 19) << QRect(376, 106, 54, 20);
+    QTest::newRow("wide and tall") << QSize(800, 400) << QRect(16, 8, 760, 353)
+                                   << QRect(16, 370, 697, 19) << QRect(720, 370, 54, 20);
+}
+
+void TstChat::windowLayout() {
+    QFETCH(QSize, client);
+    QFETCH(QRect, log);
+    QFETCH(QRect, input);
+    QFETCH(QRect, send);
+
+    frmChat w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(client);
+    QCOMPARE(w.size(), client);
+    QCOMPARE(w.txtChatLog()->geometry(), log);
+    QCOMPARE(w.txtSendChat()->geometry(), input);
+    QCOMPARE(w.imgSend()->geometry(), send);
+}
+
+void TstChat::smallestSize() {
+    frmChat w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Kelvarn Chat"));
+    QCOMPARE(w.size(), QSize(456, 136));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(100, 40);
+    const QSize outer = w.frameGeometry().size();
+    QVERIFY2(outer.width() >= 233 && outer.height() >= 93,
+             qPrintable(QStringLiteral("%1 x %2").arg(outer.width()).arg(outer.height())));
+    QCOMPARE(w.txtChatLog()->geometry(), chatLayout(w.size()).log);
+}
+
+QTEST_MAIN(TstChat)
+#include "tst_chat.moc"
