@@ -1,5 +1,12 @@
 #include "shell/frmKelvarn.h"
 
+#include "chat/chat.h"
+#include "chat/frm_chat.h"
+#include "roster/names.h"
+#include "roster/roster.h"
+#include "roster/roster_grid.h"
+#include "session/packets.h"
+#include "shell/address_discovery.h"
 #include "shell/frmInfo.h"
 #include "shell/layout.h"
 #include "shell/platform.h"
@@ -14,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTableView>
 #include <QWindow>
@@ -38,6 +46,20 @@ frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
 
     c = buildMainControls(this);
     m_session = std::make_unique<Session>(*this, m_prompts, this);
+
+    m_roster = new Roster(*m_session, m_prompts, this);
+    m_roster->setUserNameSource([this] { return c.txtUser->text(); });
+    auto* grid = new RosterGrid(*m_roster, c.fraRtMenu);
+    grid->setGeometry(c.grdUsers->geometry());
+    grid->stackUnder(c.grdUsers);
+    delete c.grdUsers;
+    c.grdUsers = grid;
+    c.txtUser->setValidator(new RosterNameValidator(c.txtUser));
+
+    m_chat = new Chat(*m_session, this);
+    m_chat->setUserNameSource([this] { return c.txtUser->text(); });
+
+    m_address = new AddressDiscovery(m_platform, this);
     wireControls();
 }
 
@@ -55,6 +77,28 @@ void frmKelvarn::wireControls() {
     connect(c.imgHostDisconnect, &PictureButton::clicked, this,
             [this] { imgHostDisconnect_Click(); });
     connect(c.imgInfo, &PictureButton::clicked, this, [this] { imgInfo_Click(); });
+
+    // Roster editing.
+    connect(c.imgPlayerAdd, &PictureButton::clicked, m_roster, &Roster::imgPlayerAdd_Click);
+    connect(c.imgPlayerRemove, &PictureButton::clicked, m_roster, &Roster::imgPlayerRemove_Click);
+    connect(c.imgText, &PictureButton::clicked, m_roster, &Roster::imgText_MouseUp);
+
+    // Chat.
+    connect(c.imgChat, &PictureButton::clicked, this, [this] { imgChat_Click(); });
+    connect(m_chat, &Chat::alertChanged, this, [this](bool alert) {
+        c.imgChat->setPicture(alert ? QStringLiteral(":/chat/chat_alert.png")
+                                    : QStringLiteral(":/chat/chat.png"));
+    });
+
+    // Address discovery: only the user's pick starts a lookup, not the
+    // program setting the selector.
+    connect(m_address, &AddressDiscovery::addressChanged, c.txtIP, &QLineEdit::setText);
+    connect(m_address, &AddressDiscovery::selectorChanged, this, [this](const QString& item) {
+        const QSignalBlocker block(c.cboIP);
+        c.cboIP->setCurrentText(item);
+    });
+    connect(c.cboIP, &QComboBox::activated, this,
+            [this] { m_address->ShowOwnAddress(c.cboIP->currentText()); });
 
     // Typing into a flagged box takes the flag away at once.
     for (QLineEdit* box : {c.txtIP, c.txtPort, c.txtUser, c.txtJoinIP})
@@ -167,18 +211,20 @@ void frmKelvarn::focusUserName() { c.txtUser->setFocus(); }
 void frmKelvarn::focusHostPort() { c.txtHostPort->setFocus(); }
 
 // Handlers owned by the roster, board, map and chat subsystems.
-void frmKelvarn::AddPeerUser(const QString&, int) {}
-void frmKelvarn::ApplyUserList(const QString&) {}
-void frmKelvarn::RemovePeerUser(const QString&) {}
-void frmKelvarn::ApplyUserColor(const QString&, const QString&, std::int32_t) {}
-void frmKelvarn::ApplyUserClass(const QString&, const QString&, const QString&) {}
-void frmKelvarn::ResetRosterWithHost(const QString&) {}
-void frmKelvarn::EmptyRoster() {}
+void frmKelvarn::AddPeerUser(const QByteArray& packet, int slot) {
+    m_roster->AddPeerUser(packet, slot);
+}
+void frmKelvarn::ApplyUserList(const QByteArray& packet) { m_roster->ApplyUserList(packet); }
+void frmKelvarn::RemovePeerUser(int slot) { m_roster->RemovePeerUser(slot); }
+void frmKelvarn::ApplyUserColor(const QByteArray& packet) { m_roster->ApplyUserColor(packet); }
+void frmKelvarn::ApplyUserClass(const QByteArray& packet) { m_roster->ApplyUserClass(packet); }
+void frmKelvarn::ResetRosterWithHost(const QString& name) { m_roster->resetWithHostRow(name); }
+void frmKelvarn::EmptyRoster() { m_roster->clearRows(); }
 void frmKelvarn::SplitAndHandleItems(const QByteArray&, int) {}
 void frmKelvarn::SplitAndHandleLock(const QByteArray&, int) {}
 void frmKelvarn::ApplyMap(const QString& name) { c.cboMap->setEditText(name); }
 void frmKelvarn::ApplyZoom(int factor) { c.cboZoom->setCurrentText(QString::number(factor) + 'x'); }
-void frmKelvarn::ApplyChatLine(const QString&) {}
+void frmKelvarn::ApplyChatLine(const QString& text) { m_chat->ApplyChatLine(text); }
 void frmKelvarn::ClearFromHost() {}
 bool frmKelvarn::isDrawing() const { return false; }
 void frmKelvarn::peerLeft(int) {}
@@ -231,7 +277,10 @@ void frmKelvarn::closeEvent(QCloseEvent* e) {
 void frmKelvarn::Form_Unload() {
     if (!m_session->role().isEmpty())
         m_session->DisconnectAll();
+    m_chat->closeWindow();
 }
+
+void frmKelvarn::imgChat_Click() { m_chat->imgChat_Click(); }
 
 } // namespace kelvarn
 

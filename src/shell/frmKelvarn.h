@@ -9,8 +9,11 @@
 
 namespace kelvarn {
 
+class AddressDiscovery;
+class Chat;
 class Platform;
 class Prompts;
+class Roster;
 class frmInfo;
 
 // The main window: owns every control and every subsystem and wires them
@@ -24,6 +27,9 @@ public:
     ~frmKelvarn() override;
 
     Session& session() { return *m_session; }
+    Roster& roster() { return *m_roster; }
+    Chat& chat() { return *m_chat; }
+    AddressDiscovery& addressDiscovery() { return *m_address; }
     MainControls& controls() { return c; }
 
     // The start-up sequence, run once before the window is shown.
@@ -43,11 +49,11 @@ public:
     void flagBox(Box box) override;
     void focusUserName() override;
     void focusHostPort() override;
-    void AddPeerUser(const QString& packet, int slot) override;
-    void ApplyUserList(const QString& packet) override;
-    void RemovePeerUser(const QString& slot) override;
-    void ApplyUserColor(const QString& name, const QString& slot, std::int32_t colour) override;
-    void ApplyUserClass(const QString& name, const QString& slot, const QString& code) override;
+    void AddPeerUser(const QByteArray& packet, int slot) override;
+    void ApplyUserList(const QByteArray& packet) override;
+    void RemovePeerUser(int slot) override;
+    void ApplyUserColor(const QByteArray& packet) override;
+    void ApplyUserClass(const QByteArray& packet) override;
     void ResetRosterWithHost(const QString& userName) override;
     void EmptyRoster() override;
     void SplitAndHandleItems(const QByteArray& packet, int slot) override;
@@ -69,6 +75,7 @@ public:
     void imgClientDisconnect_Click();
     void imgHostDisconnect_Click();
     void imgInfo_Click();
+    void imgChat_Click();
     frmInfo* infoWindow() const;
 
 protected:
@@ -86,6 +93,9 @@ private:
     Platform& m_platform;
     MainControls c;
     std::unique_ptr<Session> m_session;
+    Roster* m_roster = nullptr;
+    Chat* m_chat = nullptr;
+    AddressDiscovery* m_address = nullptr;
     QPointer<frmInfo> m_info;
 };
 
