@@ -1,6 +1,7 @@
 #include "board_fixture.h"
 #include "session/packets.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +39,7 @@ private slots:
     void lineAfterResetStartsAtOrigin();
     void drawingChannelDropsOtherKinds_data();
     void drawingChannelDropsOtherKinds();
+    void scrambledReadsDoNoHarm();
 };
 
 void TstBoardStrokes::eraserRestoresOnlyTheClippedSquare() {
@@ -228,6 +230,27 @@ void TstBoardStrokes::drawingChannelDropsOtherKinds() {
     BoardFixture f(QStringLiteral("Host"));
     f.board->handleDrawingRead(read, 1);
     QCOMPARE(!f.cleanOutside(QRect()), draws);
+}
+
+void TstBoardStrokes::scrambledReadsDoNoHarm() {
+    // Reads made of the protocol's own letters, digits and separators in a
+    // fixed pseudo-random order: whatever they hold, the board stays whole.
+    static constexpr char kAlphabet[] = "PLEIGBXSOZNA,:+-0123456789.x9903276899";
+    BoardFixture f(QStringLiteral("Client"));
+    QRandomGenerator random(20240611);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray read;
+        const int length = random.bounded(1, 40);
+        for (int j = 0; j < length; ++j)
+            read += kAlphabet[random.bounded(int(sizeof(kAlphabet) - 1))];
+        f.board->SplitAndHandleItems(read, 1);
+        f.board->SplitAndHandleLock(read, 1);
+        f.board->handleDrawingRead(read, 1);
+        f.board->handleZoomPacket(read);
+        const QSize size = f.board->picMap().size();
+        QVERIFY2(size == QSize(64, 48) || size == QSize(128, 96), read.constData());
+    }
+    QVERIFY(!f.board->picMap().isNull());
 }
 
 QTEST_MAIN(TstBoardStrokes)
