@@ -29,7 +29,7 @@ QRect touched(const QImage& img) {
 
 class TstBoardCanvas : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void copyClipsAtEveryEdge_data();
     void copyClipsAtEveryEdge();
     void stretchReplicatesPixels();
@@ -48,8 +48,10 @@ void TstBoardCanvas::copyClipsAtEveryEdge_data() {
     QTest::newRow("inside") << QRect(5, 5, 4, 4) << QPoint(2, 3) << QRect(2, 3, 4, 4);
     QTest::newRow("negative dest") << QRect(5, 5, 10, 10) << QPoint(-5, -5) << QRect(0, 0, 5, 5);
     QTest::newRow("far dest") << QRect(0, 0, 10, 10) << QPoint(15, 12) << QRect(15, 12, 5, 4);
-    QTest::newRow("negative source") << QRect(-3, -2, 10, 10) << QPoint(-3, -2) << QRect(0, 0, 7, 8);
-    QTest::newRow("source past its end") << QRect(25, 25, 10, 10) << QPoint(0, 0) << QRect(0, 0, 5, 5);
+    QTest::newRow("negative source")
+        << QRect(-3, -2, 10, 10) << QPoint(-3, -2) << QRect(0, 0, 7, 8);
+    QTest::newRow("source past its end")
+        << QRect(25, 25, 10, 10) << QPoint(0, 0) << QRect(0, 0, 5, 5);
     QTest::newRow("wholly outside") << QRect(0, 0, 5, 5) << QPoint(30, 2) << QRect();
     QTest::newRow("far negative") << QRect(0, 0, 5, 5) << QPoint(-32768, -32768) << QRect();
 }
@@ -80,7 +82,8 @@ void TstBoardCanvas::stretchReplicatesPixels() {
 
     // Stretching into part of a canvas stays within the target rectangle.
     Canvas c(plain(10, 10));
-    QCOMPARE(c.stretchFrom(patternMap(2, 2), QRect(0, 0, 2, 2), QRect(8, 8, 4, 4)), QRect(8, 8, 2, 2));
+    QCOMPARE(c.stretchFrom(patternMap(2, 2), QRect(0, 0, 2, 2), QRect(8, 8, 4, 4)),
+             QRect(8, 8, 2, 2));
     QCOMPARE(touched(c.image()), QRect(8, 8, 2, 2));
 }
 
@@ -117,12 +120,15 @@ void TstBoardCanvas::penIsTwoPixelsWide_data() {
     QTest::addColumn<QRect>("covered");
     QTest::addColumn<int>("count");
     QTest::newRow("dot") << QPoint(3, 3) << QPoint(3, 3) << QRect(3, 3, 2, 2) << 4;
-    QTest::newRow("dot at the corner") << QPoint(-1, -1) << QPoint(-1, -1) << QRect(0, 0, 1, 1) << 1;
-    QTest::newRow("dot on the far edge") << QPoint(19, 15) << QPoint(19, 15) << QRect(19, 15, 1, 1) << 1;
+    QTest::newRow("dot at the corner")
+        << QPoint(-1, -1) << QPoint(-1, -1) << QRect(0, 0, 1, 1) << 1;
+    QTest::newRow("dot on the far edge")
+        << QPoint(19, 15) << QPoint(19, 15) << QRect(19, 15, 1, 1) << 1;
     QTest::newRow("horizontal") << QPoint(2, 4) << QPoint(7, 4) << QRect(2, 4, 7, 2) << 14;
     QTest::newRow("vertical upwards") << QPoint(5, 9) << QPoint(5, 6) << QRect(5, 6, 2, 5) << 10;
     QTest::newRow("diagonal") << QPoint(0, 0) << QPoint(3, 3) << QRect(0, 0, 5, 5) << 13;
-    QTest::newRow("from far outside") << QPoint(-30000, 5) << QPoint(2, 5) << QRect(0, 5, 4, 2) << 8;
+    QTest::newRow("from far outside")
+        << QPoint(-30000, 5) << QPoint(2, 5) << QRect(0, 5, 4, 2) << 8;
 }
 
 void TstBoardCanvas::penIsTwoPixelsWide() {

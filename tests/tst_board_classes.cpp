@@ -15,7 +15,9 @@ using kelvarn::test::BoardFixture;
 using kelvarn::test::patternMap;
 
 namespace {
-QImage icon(int seed) { return patternMap(20, 20, seed * 40 + 3); }
+QImage icon(int seed) {
+    return patternMap(20, 20, seed * 40 + 3);
+}
 
 // The board shows, at the 20 x 20 square centred on the point, either the
 // icon (clipped at the edges) or a plain square of the staging colour.
@@ -42,7 +44,7 @@ QImage plainSquare(std::uint32_t bgrColour) {
 
 class TstBoardClasses : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void sniperDrop();
     void dropNearTheEdgeIsClipped();
     void twoDropsEqualOne();
@@ -99,7 +101,8 @@ void TstBoardClasses::receivedIcons_data() {
     QTest::newRow("no class") << QByteArray("G,NA:30,20++") << 0;
     QTest::newRow("unknown code before any") << QByteArray("G,XYZ:30,20++") << 0;
     QTest::newRow("unknown code stamps the last") << QByteArray("G,MG:1,1++G,XYZ:30,20++") << 4;
-    QTest::newRow("no class clears the stage") << QByteArray("G,MG:1,1++G,NA:5,5++G,XYZ:30,20++") << 0;
+    QTest::newRow("no class clears the stage")
+        << QByteArray("G,MG:1,1++G,NA:5,5++G,XYZ:30,20++") << 0;
 }
 
 void TstBoardClasses::receivedIcons() {

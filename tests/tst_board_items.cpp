@@ -9,7 +9,7 @@ Q_DECLARE_METATYPE(BoardItem::Kind)
 
 class TstBoardItems : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void builders();
     void parse_data();
     void parse();
@@ -35,15 +35,26 @@ void TstBoardItems::parse_data() {
     QTest::addColumn<QByteArray>("tag");
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
-    QTest::newRow("point") << QByteArray("P,65280:10,20") << BoardItem::Kind::Point << 65280 << QByteArray() << 10 << 20;
-    QTest::newRow("line with terminator") << QByteArray("L,255:1327,1265++") << BoardItem::Kind::Line << 255 << QByteArray() << 1327 << 1265;
-    QTest::newRow("negative colour and position") << QByteArray("L,-1:-5,-32768") << BoardItem::Kind::Line << -1 << QByteArray() << -5 << -32768;
-    QTest::newRow("halves round to even") << QByteArray("P,1:2.5,3.5") << BoardItem::Kind::Point << 1 << QByteArray() << 2 << 4;
-    QTest::newRow("erase") << QByteArray("E:5,5") << BoardItem::Kind::Erase << 0 << QByteArray() << 5 << 5;
-    QTest::newRow("marker") << QByteArray("I,65535,990:30,40") << BoardItem::Kind::Marker << 65535 << QByteArray("990") << 30 << 40;
-    QTest::newRow("unknown marker kind") << QByteArray("I,1,7:3,4") << BoardItem::Kind::Marker << 1 << QByteArray("7") << 3 << 4;
-    QTest::newRow("class icon") << QByteArray("G,SNP:100,50") << BoardItem::Kind::ClassIcon << 0 << QByteArray("SNP") << 100 << 50;
-    QTest::newRow("extra fields ignored") << QByteArray("P,9:1,2,3:4") << BoardItem::Kind::Point << 9 << QByteArray() << 1 << 2;
+    QTest::newRow("point") << QByteArray("P,65280:10,20") << BoardItem::Kind::Point << 65280
+                           << QByteArray() << 10 << 20;
+    QTest::newRow("line with terminator")
+        << QByteArray("L,255:1327,1265++") << BoardItem::Kind::Line << 255 << QByteArray() << 1327
+        << 1265;
+    QTest::newRow("negative colour and position")
+        << QByteArray("L,-1:-5,-32768") << BoardItem::Kind::Line << -1 << QByteArray() << -5
+        << -32768;
+    QTest::newRow("halves round to even")
+        << QByteArray("P,1:2.5,3.5") << BoardItem::Kind::Point << 1 << QByteArray() << 2 << 4;
+    QTest::newRow("erase") << QByteArray("E:5,5") << BoardItem::Kind::Erase << 0 << QByteArray()
+                           << 5 << 5;
+    QTest::newRow("marker") << QByteArray("I,65535,990:30,40") << BoardItem::Kind::Marker << 65535
+                            << QByteArray("990") << 30 << 40;
+    QTest::newRow("unknown marker kind")
+        << QByteArray("I,1,7:3,4") << BoardItem::Kind::Marker << 1 << QByteArray("7") << 3 << 4;
+    QTest::newRow("class icon") << QByteArray("G,SNP:100,50") << BoardItem::Kind::ClassIcon << 0
+                                << QByteArray("SNP") << 100 << 50;
+    QTest::newRow("extra fields ignored")
+        << QByteArray("P,9:1,2,3:4") << BoardItem::Kind::Point << 9 << QByteArray() << 1 << 2;
 }
 
 void TstBoardItems::parse() {

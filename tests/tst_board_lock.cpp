@@ -44,7 +44,7 @@ struct ThreeBoards {
 
 class TstBoardLock : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void hostAloneIsYellowForTheStroke();
     void outsideASessionNothingChanges();
     void clientBorderWaitsForTheEcho();

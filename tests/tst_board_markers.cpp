@@ -21,8 +21,8 @@ bool showsMarker(const BoardFixture& f, Tool marker, QPoint centre, std::uint32_
     for (int y = 0; y < f.map.height(); ++y) {
         for (int x = 0; x < f.map.width(); ++x) {
             const QPoint s = QPoint(x, y) - origin;
-            const bool onShape = QRect(0, 0, kMarkerSize, kMarkerSize).contains(s) &&
-                                 shape[s.y()][s.x()] == 'X';
+            const bool onShape =
+                QRect(0, 0, kMarkerSize, kMarkerSize).contains(s) && shape[s.y()][s.x()] == 'X';
             if (f.at(x, y) != (onShape ? colour : f.mapAt(x, y)))
                 return false;
         }
@@ -33,7 +33,7 @@ bool showsMarker(const BoardFixture& f, Tool marker, QPoint centre, std::uint32_
 
 class TstBoardMarkers : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void startUpMarkerIsYellowAttack();
     void blackMarkerBecomesOne();
     void rightClickPlacesOnlyMarkers_data();
@@ -102,9 +102,8 @@ void TstBoardMarkers::markerClippedAtTheEdge() {
         BoardFixture f(QStringLiteral("Host"));
         f.board->picMap_MouseUp(kRight, 0, centre);
         // The item carries the unclipped centre.
-        QCOMPARE(f.link.toAllPeers,
-                 QByteArrayList{"I,65535,990:" + QByteArray::number(centre.x()) + ',' +
-                                QByteArray::number(centre.y()) + "++"});
+        QCOMPARE(f.link.toAllPeers, QByteArrayList{"I,65535,990:" + QByteArray::number(centre.x()) +
+                                                   ',' + QByteArray::number(centre.y()) + "++"});
         QVERIFY(showsMarker(f, Tool::Attack, centre, 0x0000FFFF));
     }
 }

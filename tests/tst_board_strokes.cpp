@@ -23,7 +23,7 @@ QImage filled(QSize size, QRgb c) {
 
 class TstBoardStrokes : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void eraserRestoresOnlyTheClippedSquare();
     void receivedEraseAtTwiceUsesTheZoomedMap();
     void sequenceIsRenderedInOrder();
@@ -166,7 +166,8 @@ void TstBoardStrokes::releaseWithoutStrokeSendsNothing() {
 
 void TstBoardStrokes::itemsWaitForALiveSession() {
     BoardFixture f{QString(), false};
-    f.board->SplitAndHandleItems("P,255:10,10++L,255:20,10++E:3,3++I,255,990:20,20++G,SNP:30,30++", 0);
+    f.board->SplitAndHandleItems("P,255:10,10++L,255:20,10++E:3,3++I,255,990:20,20++G,SNP:30,30++",
+                                 0);
     QVERIFY(f.cleanOutside(QRect()));
     f.link.live = true;
     f.board->SplitAndHandleItems("P,255:10,10++", 0);

@@ -26,7 +26,7 @@ void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button,
 
 class TstBoardZoom : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void zoomRebuildsFromTheCleanMap_data();
     void zoomRebuildsFromTheCleanMap();
     void receivedZoomRebuildsEvenAtTheSameFactor();
@@ -132,8 +132,10 @@ void TstBoardZoom::keepMapInFrame_data() {
     QTest::newRow("dragged right and down") << frame << big << QPoint(40, 30) << QPoint(0, 0);
     QTest::newRow("dragged too far left") << frame << big << QPoint(-900, -10) << QPoint(-728, -10);
     QTest::newRow("dragged too far up") << frame << big << QPoint(-5, -900) << QPoint(-5, -766);
-    QTest::newRow("fits exactly") << QSize(664, 633) << QSize(664, 633) << QPoint(12, -3) << QPoint(0, 0);
-    QTest::newRow("smaller than the frame") << frame << QSize(300, 200) << QPoint(0, 0) << QPoint(300, 300);
+    QTest::newRow("fits exactly") << QSize(664, 633) << QSize(664, 633) << QPoint(12, -3)
+                                  << QPoint(0, 0);
+    QTest::newRow("smaller than the frame")
+        << frame << QSize(300, 200) << QPoint(0, 0) << QPoint(300, 300);
 }
 
 void TstBoardZoom::keepMapInFrame() {
@@ -155,7 +157,8 @@ void TstBoardZoom::ctrlDragMovesTheBoardAndSnapsBack() {
     f.link.clear();
 
     const Qt::MouseButtons left = Qt::LeftButton;
-    sendMouse(view, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, left, Qt::ControlModifier);
+    sendMouse(view, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, left,
+              Qt::ControlModifier);
     QVERIFY(view.isMovingBoard());
     sendMouse(view, QEvent::MouseMove, QPoint(40, 25), Qt::NoButton, left, Qt::ControlModifier);
     QCOMPARE(view.pos(), QPoint(30, 15)); // follows the pointer, out of the frame for now
@@ -164,7 +167,8 @@ void TstBoardZoom::ctrlDragMovesTheBoardAndSnapsBack() {
     QVERIFY(!view.isMovingBoard());
     QCOMPARE(view.pos(), QPoint(0, 0)); // its left edge back at the frame's
 
-    sendMouse(view, QEvent::MouseButtonPress, QPoint(100, 80), Qt::LeftButton, left, Qt::ControlModifier);
+    sendMouse(view, QEvent::MouseButtonPress, QPoint(100, 80), Qt::LeftButton, left,
+              Qt::ControlModifier);
     sendMouse(view, QEvent::MouseMove, QPoint(-100, -80), Qt::NoButton, left, Qt::ControlModifier);
     QCOMPARE(view.pos(), QPoint(-200, -160));
     sendMouse(view, QEvent::MouseButtonRelease, QPoint(10, 10), Qt::LeftButton, Qt::NoButton,
@@ -225,7 +229,8 @@ void TstBoardZoom::mapAndLoadedBoards_data() {
     QTest::newRow("saved at 1x") << QSize(664, 633) << QSize(664, 633) << QStringLiteral("1x");
     QTest::newRow("saved at 2x") << QSize(1328, 1266) << QSize(664, 633) << QStringLiteral("2x");
     QTest::newRow("800 wide") << QSize(800, 600) << QSize() << QStringLiteral("1x");
-    QTest::newRow("1328 wide, its own clean picture") << QSize(1328, 900) << QSize() << QStringLiteral("1x");
+    QTest::newRow("1328 wide, its own clean picture")
+        << QSize(1328, 900) << QSize() << QStringLiteral("1x");
 }
 
 void TstBoardZoom::mapAndLoadedBoards() {
@@ -238,7 +243,8 @@ void TstBoardZoom::mapAndLoadedBoards() {
     QSignalSpy resized(f.board.get(), &Board::boardResized);
     QImage saved(boardSize, QImage::Format_RGB32);
     saved.fill(qRgb(200, 0, 0));
-    const QImage guide = guideSize.isEmpty() ? QImage() : patternMap(guideSize.width(), guideSize.height());
+    const QImage guide =
+        guideSize.isEmpty() ? QImage() : patternMap(guideSize.width(), guideSize.height());
     QVERIFY(f.board->loadPicture(saved, guide));
     QCOMPARE(f.board->picMap().image(), saved);
     QCOMPARE(f.board->zoomText(), zoom);

@@ -18,8 +18,8 @@ Board::Board(SessionLink& link, QObject* parent) : QObject(parent), m_link(link)
         m.picture = markerPicture(t, 0x00FFFFFF);
         m.transfer = m.picture;
         m.mask = markerMask(t);
-        m.colour = TintPicture(m.picture, t == Tool::Attack ? kStartAttackColour
-                                                            : kStartDefendColour);
+        m.colour =
+            TintPicture(m.picture, t == Tool::Attack ? kStartAttackColour : kStartDefendColour);
     }
     // The staging square shows the window background until an icon is staged.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -39,7 +39,9 @@ const Canvas& Board::cleanBoard() const {
     return m_zoomText == QLatin1String("1x") ? m_eraseGuide : m_zoom;
 }
 
-bool Board::isHost() const { return m_link.role() == QLatin1String("Host"); }
+bool Board::isHost() const {
+    return m_link.role() == QLatin1String("Host");
+}
 
 void Board::showChange(QRect r) {
     if (!r.isEmpty())
@@ -174,10 +176,18 @@ void Board::SplitAndHandleItems(const QByteArray& read, int slot) {
     const QList<QByteArray> pieces = packets::terminatedPieces(read);
     for (const QByteArray& piece : pieces) {
         switch (piece.isEmpty() ? '\0' : piece[0]) {
-        case 'B': handleLockPiece(piece, slot); break;
-        case 'X': handleWelcomePiece(piece); break;
-        case 'S': handleStatusPiece(piece); break;
-        default: RenderBoardItem(piece); break;
+        case 'B':
+            handleLockPiece(piece, slot);
+            break;
+        case 'X':
+            handleWelcomePiece(piece);
+            break;
+        case 'S':
+            handleStatusPiece(piece);
+            break;
+        default:
+            RenderBoardItem(piece);
+            break;
         }
     }
 }
@@ -197,11 +207,21 @@ void Board::RenderBoardItem(const QByteArray& piece) {
     const auto colour = std::uint32_t(item->colour);
     using Kind = packets::BoardItem::Kind;
     switch (item->kind) {
-    case Kind::Erase: eraseAt(p); break;
-    case Kind::Point: showChange(m_map.plot(p, colour)); break;
-    case Kind::Line: showChange(m_map.lineTo(p, colour)); break;
-    case Kind::Marker: renderMarker(item->tag, colour, p); break;
-    case Kind::ClassIcon: renderClass(item->tag, p); break;
+    case Kind::Erase:
+        eraseAt(p);
+        break;
+    case Kind::Point:
+        showChange(m_map.plot(p, colour));
+        break;
+    case Kind::Line:
+        showChange(m_map.lineTo(p, colour));
+        break;
+    case Kind::Marker:
+        renderMarker(item->tag, colour, p);
+        break;
+    case Kind::ClassIcon:
+        renderClass(item->tag, p);
+        break;
     }
 }
 

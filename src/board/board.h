@@ -43,7 +43,7 @@ inline constexpr int kAlt = 4;
 // in the middle of a local stroke; no handler keeps references across that.
 class Board : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kEraserSize = 20;    // the square the eraser restores
     static constexpr int kClassIconSize = 20; // the square a class icon covers
     // Pointer moves that are drawn locally without being sent: every fifth
@@ -195,7 +195,7 @@ public:
     // host the clear goes to every peer. Also runs for a received "O++".
     void imgClear_Click();
 
-signals:
+  signals:
     // Pixels of `picMap` changed inside this rectangle.
     void changed(const QRect& rect);
     // `picMap` was given a new picture (zoom, map, load, clear): the window
@@ -216,7 +216,7 @@ signals:
     void welcomeReceived(const QString& map, const QString& zoomText);
     void statusReceived(const QString& token);
 
-private:
+  private:
     bool isHost() const;
     void handleLockPiece(const QByteArray& piece, int slot);
     void handleWelcomePiece(const QByteArray& piece);

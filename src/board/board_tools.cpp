@@ -46,8 +46,11 @@ void Board::chooseColour(Tool tool) {
 
 void Board::setToolColour(Tool tool, std::uint32_t colour) {
     switch (tool) {
-    case Tool::Eraser: return;
-    case Tool::Pen: m_penColour = colour; break;
+    case Tool::Eraser:
+        return;
+    case Tool::Pen:
+        m_penColour = colour;
+        break;
     case Tool::Attack:
     case Tool::Defend: {
         Marker& m = marker(tool);
@@ -60,10 +63,13 @@ void Board::setToolColour(Tool tool, std::uint32_t colour) {
 
 std::uint32_t Board::toolColour(Tool tool) const {
     switch (tool) {
-    case Tool::Pen: return m_penColour;
+    case Tool::Pen:
+        return m_penColour;
     case Tool::Attack:
-    case Tool::Defend: return marker(tool).colour;
-    case Tool::Eraser: return kEraserColour;
+    case Tool::Defend:
+        return marker(tool).colour;
+    case Tool::Eraser:
+        return kEraserColour;
     }
     return m_penColour;
 }

@@ -20,7 +20,7 @@ class Board;
 // does a change of the frame's size.
 class BoardView : public QWidget {
     Q_OBJECT
-public:
+  public:
     BoardView(Board& board, QWidget* frame);
 
     // Moves the board back so that it covers its frame.
@@ -31,7 +31,7 @@ public:
     static int shiftState(Qt::KeyboardModifiers modifiers);
     static int buttonBits(Qt::MouseButtons buttons);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -41,7 +41,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void followBoard(QSize size);
 
     Board& m_board;

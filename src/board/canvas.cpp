@@ -97,8 +97,7 @@ QRect Canvas::copyFrom(const QImage& source, QRect sourceRect, QPoint dest) {
     const QImage src = toCanvasFormat(source);
     const QPoint shift = dest - sourceRect.topLeft();
     // Clip on the source side, then on the destination side.
-    const QRect target =
-        sourceRect.intersected(src.rect()).translated(shift).intersected(rect());
+    const QRect target = sourceRect.intersected(src.rect()).translated(shift).intersected(rect());
     if (target.isEmpty())
         return {};
     const int bytes = target.width() * int(sizeof(QRgb));

@@ -25,7 +25,7 @@ namespace kelvarn {
 // of the one-pixel line from its start to its end, both ends included. Every
 // board draws the same items the same way, so boards stay alike.
 class Canvas {
-public:
+  public:
     static constexpr int kPenWidth = 2;
     static constexpr QImage::Format kFormat = QImage::Format_RGB32;
 
@@ -72,7 +72,7 @@ public:
     // The colour (0x00BBGGRR) at a pixel, nullopt outside the canvas.
     std::optional<std::uint32_t> pixel(QPoint p) const;
 
-private:
+  private:
     QRect stampPen(QPoint p, QRgb rgb);
     template <typename Op> QRect combine(const QImage& source, QPoint dest, Op op);
 

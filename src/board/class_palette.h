@@ -16,7 +16,7 @@ namespace kelvarn {
 // started inside the program.
 class ClassPalette : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ClassPalette(QObject* parent = nullptr) : QObject(parent) {}
 
     // Watches the label; gives it the class's tooltip, and its icon when the
@@ -26,14 +26,14 @@ public:
     // The drag data for a class code.
     static QMimeData* mimeData(const QString& code);
 
-signals:
+  signals:
     // A drag of this class begins (strDragClass).
     void dragStarted(const QString& code);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void startDrag(QLabel* icon, const QString& code);
 
     QPoint m_pressAt;

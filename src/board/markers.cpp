@@ -67,7 +67,9 @@ QImage markerPicture(Tool marker, std::uint32_t colour) {
     return fromShape(marker, bgrToRgb(colour), qRgb(0, 0, 0));
 }
 
-QImage markerMask(Tool marker) { return fromShape(marker, qRgb(0, 0, 0), qRgb(255, 255, 255)); }
+QImage markerMask(Tool marker) {
+    return fromShape(marker, qRgb(0, 0, 0), qRgb(255, 255, 255));
+}
 
 std::uint32_t TintPicture(QImage& picture, std::uint32_t colour) {
     if (colour == 0)

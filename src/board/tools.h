@@ -12,15 +12,21 @@ enum class Tool { Pen, Attack, Defend, Eraser };
 // "1440" defend), so peers must agree on it.
 constexpr int indicatorLeft(Tool tool) {
     switch (tool) {
-    case Tool::Pen: return 480;
-    case Tool::Attack: return 990;
-    case Tool::Defend: return 1440;
-    case Tool::Eraser: return 1875;
+    case Tool::Pen:
+        return 480;
+    case Tool::Attack:
+        return 990;
+    case Tool::Defend:
+        return 1440;
+    case Tool::Eraser:
+        return 1875;
     }
     return 990;
 }
 
-constexpr bool isMarkerTool(Tool tool) { return tool == Tool::Attack || tool == Tool::Defend; }
+constexpr bool isMarkerTool(Tool tool) {
+    return tool == Tool::Attack || tool == Tool::Defend;
+}
 
 // Colours are 0x00BBGGRR.
 inline constexpr std::uint32_t kStartPenColour = 0x0000FF00;    // green
