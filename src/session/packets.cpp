@@ -244,7 +244,86 @@ QByteArray clear() { return "O++"; }
 
 // ---------------------------------------------------------------- board items
 
+namespace {
+QByteArray decimal(std::uint32_t colour) { return QByteArray::number(std::int32_t(colour)); }
+QByteArray position(int x, int y) { return QByteArray::number(x) + ',' + QByteArray::number(y); }
+} // namespace
 
+QByteArray strokePoint(std::uint32_t colour, int x, int y) {
+    return "P," + decimal(colour) + ':' + position(x, y) + "++";
+}
+QByteArray strokeLine(std::uint32_t colour, int x, int y) {
+    return "L," + decimal(colour) + ':' + position(x, y) + "++";
+}
+QByteArray erase(int x, int y) { return "E:" + position(x, y) + "++"; }
+QByteArray marker(std::uint32_t colour, int kind, int x, int y) {
+    return "I," + decimal(colour) + ',' + QByteArray::number(kind) + ':' + position(x, y) + "++";
+}
+QByteArray classIcon(const QString& code, int x, int y) {
+    return "G," + encode(code) + ':' + position(x, y) + "++";
+}
+
+std::optional<BoardItem> parseBoardItem(const QByteArray& piece) {
+    QByteArray text = piece;
+    if (text.endsWith(kTerminator))
+        text.chop(2);
+    const qsizetype colon = text.indexOf(':');
+    if (colon < 0)
+        return std::nullopt;
+    const QList<QByteArray> head = text.left(colon).split(',');
+    // Anything after a second ':' is not part of the position.
+    const QList<QByteArray> pos = field(text, 1).split(',');
+    if (pos.size() < 2)
+        return std::nullopt;
+    const auto x = toInt16(pos[0]);
+    const auto y = toInt16(pos[1]);
+    if (!x || !y)
+        return std::nullopt;
+
+    BoardItem item;
+    item.x = *x;
+    item.y = *y;
+    const QByteArray& kind = head[0];
+    if (kind == "P" || kind == "L" || kind == "I") {
+        if (head.size() < 2)
+            return std::nullopt;
+        const auto colour = toInt32(head[1]);
+        if (!colour)
+            return std::nullopt;
+        item.colour = *colour;
+        if (kind == "I") {
+            if (head.size() < 3)
+                return std::nullopt;
+            item.kind = BoardItem::Kind::Marker;
+            item.tag = head[2];
+        } else {
+            item.kind = kind == "P" ? BoardItem::Kind::Point : BoardItem::Kind::Line;
+        }
+    } else if (kind == "E") {
+        item.kind = BoardItem::Kind::Erase;
+    } else if (kind == "G") {
+        if (head.size() < 2)
+            return std::nullopt;
+        item.kind = BoardItem::Kind::ClassIcon;
+        item.tag = head[1];
+    } else {
+        return std::nullopt;
+    }
+    return item;
+}
+
+QList<QByteArray> terminatedPieces(const QByteArray& read) {
+    QList<QByteArray> pieces;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = read.indexOf(kTerminator, start);
+        if (end < 0)
+            break;
+        pieces << read.mid(start, end - start);
+        start = end + kTerminator.size();
+    }
+    return pieces;
+}
 
 // ---------------------------------------------------------------- roster
 

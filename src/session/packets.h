@@ -107,7 +107,34 @@ QByteArray clear();                                              // "O++"
 
 // ---------------------------------------------------------------- board items
 
+// Stroke items travel on the drawing channel, markers and class icons on the
+// control channel; all end with "++". Colours are 0x00BBGGRR values written
+// as signed decimal text; X and Y are board pixels.
+QByteArray strokePoint(std::uint32_t colour, int x, int y);          // "P," colour ":" X "," Y "++"
+QByteArray strokeLine(std::uint32_t colour, int x, int y);           // "L," colour ":" X "," Y "++"
+QByteArray erase(int x, int y);                                      // "E:" X "," Y "++"
+QByteArray marker(std::uint32_t colour, int kind, int x, int y);     // "I," colour "," kind ":" X "," Y "++"
+QByteArray classIcon(const QString& code, int x, int y);             // "G," code ":" X "," Y "++"
 
+// One received board item, taken apart. The head (before the first ':') is
+// split at ',': field 0 names the kind, the next fields carry the colour, the
+// marker kind or the class code; the position (after the first ':') is X "," Y.
+struct BoardItem {
+    enum class Kind { Point, Line, Erase, Marker, ClassIcon };
+    Kind kind = Kind::Point;
+    std::int32_t colour = 0; // Point, Line, Marker
+    QByteArray tag;          // Marker: its kind text ("990", "1440"); ClassIcon: the code
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+};
+
+// nullopt for an unknown kind or a missing, non-numeric or out-of-range
+// field; a trailing "++" is allowed.
+std::optional<BoardItem> parseBoardItem(const QByteArray& piece);
+
+// A read split at every "++": the pieces before the last one, in order. The
+// text after the last "++" is not a piece; a read without "++" gives none.
+QList<QByteArray> terminatedPieces(const QByteArray& read);
 
 // ---------------------------------------------------------------- roster
 

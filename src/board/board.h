@@ -1,0 +1,280 @@
+#pragma once
+
+#include "board/canvas.h"
+#include "board/tools.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace kelvarn {
+
+class SessionLink;
+class Prompts;
+class Platform;
+
+// Pointer buttons and modifier state as the board's handlers take them.
+namespace pointer {
+inline constexpr int kLeft = 1;
+inline constexpr int kRight = 2;
+inline constexpr int kMiddle = 4;
+inline constexpr int kShift = 1;
+inline constexpr int kCtrl = 2;
+inline constexpr int kAlt = 4;
+} // namespace pointer
+
+// The shared board: the visible board `picMap`, its clean copies
+// `picEraseGuide` (the map at its natural size) and `picZoom` (the map at the
+// current zoom), and everything that draws on them: the pen, markers and the
+// eraser under the pointer, the items that carry that work to the peers and
+// draw theirs, the drawing lock, the tools and their colours, class icons,
+// zoom and clearing.
+//
+// It has no widgets and no sockets: pointer events come in as board pixels
+// (from BoardView), packets go out through the SessionLink, and the window
+// learns what to show from the signals. Every handler may let pending events
+// run (after sends, between pieces of a read), so a received item can be drawn
+// in the middle of a local stroke; no handler keeps references across that.
+class Board : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int kEraserSize = 20;    // the square the eraser restores
+    static constexpr int kClassIconSize = 20; // the square a class icon covers
+    // Pointer moves that are drawn locally without being sent: every fifth
+    // move of a stroke goes out.
+    static constexpr int kMoveThreshold = 4;
+
+    explicit Board(SessionLink& link, QObject* parent = nullptr);
+
+    // ------------------------------------------------------------ seams and assets
+
+    // The colour dialog for right clicks on the pen and marker buttons.
+    void setPrompts(Prompts* prompts) { m_prompts = prompts; }
+    // The click sound of tool selection, for example Platform::playClick.
+    void setClickSound(std::function<void()> play) { m_click = std::move(play); }
+    void setPlatform(Platform* platform);
+    // A marker's picture (any colour on black; it is recoloured to the tool's
+    // colour) and its mask. Null images keep the pictures drawn from the shape
+    // table, which the board starts with.
+    void setMarkerPictures(Tool marker, const QImage& picture, const QImage& mask);
+    // A class icon, in place of the compiled-in one at classIconPath().
+    void setClassIcon(const QString& code, const QImage& icon);
+
+    // ------------------------------------------------------------ canvases
+
+    const Canvas& picMap() const { return m_map; }
+    const Canvas& picEraseGuide() const { return m_eraseGuide; }
+    const Canvas& picZoom() const { return m_zoom; }
+    // What the eraser and clearing copy from: `picEraseGuide` at "1x",
+    // `picZoom` otherwise.
+    const Canvas& cleanBoard() const;
+
+    // A newly selected or applied map: it becomes `picMap` and `picEraseGuide`
+    // and the zoom text becomes "1x" (the picture is already at its own size).
+    // False, changing nothing, for a null picture.
+    bool setMapPicture(const QImage& picture);
+    // A board loaded from a file, and the clean picture to erase back to.
+    // The zoom text follows the board's width: "2x" for a 1328-pixel board
+    // over a 664-pixel clean picture, "1x" for anything else; `picZoom` is the
+    // clean picture at that factor. Nothing is sent. False for a null board;
+    // a null clean picture means the board is its own.
+    bool loadPicture(const QImage& board, const QImage& eraseGuide);
+
+    // ------------------------------------------------------------ pointer
+
+    // The board's pointer events in board pixels. Button: kLeft or kRight for
+    // a press or release; for a move, the buttons held. Shift: the modifier
+    // bits (kShift, kCtrl, kAlt). Ctrl alone with the left button moves the
+    // board inside its frame (the view does that) and never draws.
+    void picMap_MouseDown(int button, int shift, QPoint p);
+    void picMap_MouseMove(int buttons, int shift, QPoint p);
+    void picMap_MouseUp(int button, int shift, QPoint p);
+    static bool startsBoardMove(int button, int shift) {
+        return button == pointer::kLeft && shift == pointer::kCtrl;
+    }
+
+    // ------------------------------------------------------------ received items
+
+    // One read of item kinds (I and G on the control channel, P, L and E on the
+    // drawing channel). Pieces are handled in order: "B" pieces go to the lock,
+    // "X" and "S" pieces to the welcome and status signals (not at the host,
+    // where peers may not announce them), everything else to RenderBoardItem.
+    // The session forwards the read afterwards; this never sends it on.
+    void SplitAndHandleItems(const QByteArray& read, int slot);
+    // A read that arrived on the drawing channel: stroke kinds go to
+    // SplitAndHandleItems, anything else is dropped without a word.
+    void handleDrawingRead(const QByteArray& read, int slot);
+    // Draws one received item, only while the session is live. Items with a
+    // missing, non-numeric or out-of-range field are ignored.
+    void RenderBoardItem(const QByteArray& piece);
+
+    // ------------------------------------------------------------ drawing lock
+
+    void RequestDrawLock();
+    void ReleaseDrawLock();
+    void LockBoard();
+    void UnlockBoard();
+    // A read of kind B from control slot `slot` (0 at a client: the host), or
+    // the text "B:False++" at the end of a session to release the lock locally.
+    void SplitAndHandleLock(const QByteArray& read, int slot = 0);
+    // At the host: the peer on this control slot left or its connection
+    // dropped. If it was the last to ask for the lock, the lock is released
+    // and the release announced, so the other boards do not stay locked.
+    void peerLeft(int slot);
+    // This participant is in the middle of its own stroke: a client that
+    // leaves now sends "B:False++" first.
+    bool isDrawing() const { return m_boardLocked && m_drawing; }
+    bool blnBoardLocked() const { return m_boardLocked; }
+    bool blnDrawing() const { return m_drawing; }
+    int intMoveCount() const { return m_moveCount; }
+    // The lock border `shpBorder`: yellow while locked, black when free.
+    bool borderLocked() const { return m_borderLocked; }
+    std::uint32_t borderColour() const { return m_borderLocked ? kBorderLocked : kBorderUnlocked; }
+
+    // ------------------------------------------------------------ tools and markers
+
+    Tool picTool() const { return m_tool; }
+    int indicatorPosition() const { return indicatorLeft(m_tool); }
+    // Selects a tool with the click sound (also when it is already selected).
+    void selectTool(Tool tool);
+    // A release on a tool button: the left button selects it, the right button
+    // opens the colour dialog for the pen and the markers. The eraser takes
+    // only the left button (its click).
+    void toolMouseUp(Tool tool, int button);
+    // ChoosePenColor, ChooseAttackColor, ChooseDefendColor.
+    void chooseColour(Tool tool);
+    // Gives a tool a colour: the pen takes it as it is, a marker through
+    // TintPicture (black becomes 1); the eraser has none.
+    void setToolColour(Tool tool, std::uint32_t colour);
+    // The roster's double-click: the colour goes to the selected tool.
+    void applyColourToSelectedTool(std::uint32_t colour) { setToolColour(m_tool, colour); }
+    std::uint32_t toolColour(Tool tool) const;
+    // The marker tool's picture in its colour, for its button; null for the
+    // pen and the eraser.
+    QImage toolPicture(Tool tool) const;
+    // Draws a marker centred on the point: AND with the mask, then OR with the
+    // picture.
+    void StampMarker(const QImage& marker, const QImage& mask, QPoint centre);
+
+    // ------------------------------------------------------------ class icons
+
+    // A class icon dropped on the board from the palette: stamped centred on
+    // the point and sent as a G item. An unknown code does nothing and sends
+    // nothing. Neither the lock nor the session state governs it.
+    bool dropClass(const QString& code, QPoint p);
+    // The staging square `picVarClass` that class icons are stamped from, and
+    // the colour it shows when it holds no icon.
+    const QImage& picVarClass() const { return m_varClass; }
+    std::uint32_t stagingBackground() const { return m_stagingBackground; }
+    // The last class dragged onto the board.
+    QString strDragClass() const { return m_dragClass; }
+
+    // ------------------------------------------------------------ zoom
+
+    // Rebuilds the board from the clean map at factor 1 or 2, wiping every
+    // drawing, and at the host announces the factor to every peer. Any other
+    // factor is ignored.
+    void ApplyZoom(int factor);
+    // The zoom selector's pick ("1x", "2x").
+    void cboZoom_Click(const QString& text);
+    // A received "Z:" packet; a factor that is not 1 or 2 is ignored.
+    void handleZoomPacket(const QByteArray& packet);
+    // The text the zoom selector `cboZoom` shows.
+    QString zoomText() const { return m_zoomText; }
+    int zoomFactor() const;
+
+    // ------------------------------------------------------------ clearing
+
+    // Wipes every drawing, leaving the clean map at the current zoom; at the
+    // host the clear goes to every peer. Also runs for a received "O++".
+    void imgClear_Click();
+
+  signals:
+    // Pixels of `picMap` changed inside this rectangle.
+    void changed(const QRect& rect);
+    // `picMap` was given a new picture (zoom, map, load, clear): the window
+    // lays itself out for the board's size and keeps the board in its frame.
+    void boardResized(const QSize& size);
+    // The lock border turned yellow (true) or black (false).
+    void lockChanged(bool locked);
+    // A tool was selected; the indicator goes to this left position (twips).
+    void toolSelected(Tool tool, int indicatorLeftTwips);
+    // A tool got a new colour (and a marker a new picture).
+    void toolColourChanged(Tool tool, std::uint32_t colour);
+    // The zoom selector's text changed.
+    void zoomTextChanged(const QString& text);
+    // ApplyZoom rebuilt the board at this factor.
+    void zoomApplied(int factor);
+    // Welcome and status pieces found inside item or lock reads, for the
+    // session's ApplyWelcome and ApplySessionStatus (token with "++").
+    void welcomeReceived(const QString& map, const QString& zoomText);
+    void statusReceived(const QString& token);
+
+  private:
+    bool isHost() const;
+    void handleLockPiece(const QByteArray& piece, int slot);
+    void handleWelcomePiece(const QByteArray& piece);
+    void handleStatusPiece(const QByteArray& piece);
+    void setBorder(bool locked);
+    void setZoomText(const QString& text);
+    void eraseAt(QPoint p);
+    void placeMarker(QPoint p);
+    void renderMarker(const QByteArray& kind, std::uint32_t colour, QPoint p);
+    void renderClass(const QByteArray& code, QPoint p);
+    QImage classIcon(const QString& code);
+    void stageClass(const QImage& icon);
+    void stampStaged(QPoint centre);
+    void showChange(QRect r);
+    void resetBoardTo(const QImage& picture);
+    void playClick();
+
+    SessionLink& m_link;
+    Prompts* m_prompts = nullptr;
+    std::function<void()> m_click;
+
+    // The three canvases.
+    Canvas m_map;
+    Canvas m_eraseGuide;
+    Canvas m_zoom;
+    QString m_zoomText = QStringLiteral("1x");
+
+    // Stroke state.
+    bool m_boardLocked = false;
+    bool m_drawing = false;
+    int m_moveCount = 0;
+
+    // The lock border, and at the host the control slot that last asked for
+    // the lock (0 for the host itself, -1 for none), so that a peer that
+    // vanishes mid-stroke can be released.
+    bool m_borderLocked = false;
+    int m_lockSlot = -1;
+
+    // Tools: the pen's colour, and per marker its colour, the picture on its
+    // button, the transfer picture for received markers, and the mask.
+    struct Marker {
+        std::uint32_t colour = 0;
+        QImage picture;
+        QImage transfer;
+        QImage mask;
+    };
+    Tool m_tool = Tool::Attack;
+    std::uint32_t m_penColour = kStartPenColour;
+    Marker m_attack;
+    Marker m_defend;
+    Marker& marker(Tool tool) { return tool == Tool::Defend ? m_defend : m_attack; }
+    const Marker& marker(Tool tool) const { return tool == Tool::Defend ? m_defend : m_attack; }
+
+    // Class icons: the staging square, its empty colour, the icons by code.
+    QImage m_varClass;
+    std::uint32_t m_stagingBackground = 0x00FFFFFF;
+    QHash<QString, QImage> m_classIcons;
+    QString m_dragClass;
+};
+
+} // namespace kelvarn

@@ -1,0 +1,112 @@
+#include "board/board.h"
+
+#include "session/events.h"
+#include "session/link.h"
+#include "session/packets.h"
+
+// The drawing lock lets one participant at a time draw a stroke. It is a pair
+// of flags on every board, set and cleared by the host's announcements; the
+// host is the hub that turns a client's request into an announcement to all.
+
+namespace kelvarn {
+
+namespace {
+constexpr int kNoHolder = -1;
+constexpr int kHostItself = 0;
+} // namespace
+
+void Board::setBorder(bool locked) {
+    if (m_borderLocked == locked)
+        return;
+    m_borderLocked = locked;
+    emit lockChanged(locked);
+}
+
+void Board::RequestDrawLock() {
+    const QString role = m_link.role();
+    if (role == QLatin1String("Host")) {
+        m_lockSlot = kHostItself;
+        LockBoard();
+    } else if (role == QLatin1String("Client")) {
+        m_link.sendToAllControl(packets::lock(true));
+        letEventsRun();
+    }
+    // Outside a session the stroke is drawn on this board alone.
+}
+
+void Board::ReleaseDrawLock() {
+    const QString role = m_link.role();
+    if (role == QLatin1String("Host")) {
+        UnlockBoard();
+    } else if (role == QLatin1String("Client")) {
+        m_link.sendToAllControl(packets::lock(false));
+        letEventsRun();
+    }
+}
+
+void Board::LockBoard() {
+    if (isHost()) {
+        setBorder(true);
+        m_link.sendToPeers(packets::lock(true));
+    }
+    m_boardLocked = true;
+    setBorder(true);
+}
+
+void Board::UnlockBoard() {
+    if (isHost()) {
+        setBorder(false);
+        m_link.sendToPeers(packets::lock(false));
+    }
+    m_boardLocked = false;
+    // A stroke of this participant that the release overtook is over too:
+    // otherwise the stale flag would let this participant draw, and release
+    // everybody, under somebody else's next lock.
+    m_drawing = false;
+    m_lockSlot = kNoHolder;
+    setBorder(false);
+}
+
+void Board::handleLockPiece(const QByteArray& piece, int slot) {
+    const QByteArray value = packets::field(piece, 1);
+    if (value == "True") {
+        if (isHost())
+            m_lockSlot = slot;
+        LockBoard();
+    } else if (value == "False") {
+        UnlockBoard();
+    }
+}
+
+void Board::SplitAndHandleLock(const QByteArray& read, int slot) {
+    const QList<QByteArray> pieces = packets::terminatedPieces(read);
+    for (const QByteArray& piece : pieces) {
+        switch (piece.isEmpty() ? '\0' : piece[0]) {
+        case 'B':
+            handleLockPiece(piece, slot);
+            break;
+        case 'X':
+            handleWelcomePiece(piece);
+            break;
+        case 'S':
+            handleStatusPiece(piece);
+            break;
+        case 'P':
+        case 'L':
+            RenderBoardItem(piece);
+            break;
+        default:
+            break;
+        }
+        letEventsRun();
+    }
+}
+
+void Board::peerLeft(int slot) {
+    if (slot <= 0 || !isHost())
+        return;
+    if (m_boardLocked && m_lockSlot == slot)
+        UnlockBoard();
+}
+
+} // namespace kelvarn

@@ -1,0 +1,142 @@
+#include "board/board_view.h"
+
+#include "board/board.h"
+#include "board/class_palette.h"
+#include "board/viewport.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace kelvarn {
+
+BoardView::BoardView(Board& board, QWidget* frame) : QWidget(frame), m_board(board) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
+    // Moves without a button also keep the board in its frame.
+    setMouseTracking(true);
+    if (frame)
+        frame->installEventFilter(this);
+    connect(&m_board, &Board::changed, this, [this](const QRect& r) { update(r); });
+    connect(&m_board, &Board::boardResized, this, &BoardView::followBoard);
+    followBoard(m_board.picMap().size());
+}
+
+void BoardView::followBoard(QSize size) {
+    resize(size);
+    update();
+    KeepMapInFrame();
+}
+
+void BoardView::KeepMapInFrame() {
+    if (!parentWidget())
+        return;
+    move(kelvarn::KeepMapInFrame(parentWidget()->size(), size(), pos()));
+}
+
+bool BoardView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !m_moving)
+        KeepMapInFrame();
+    return QWidget::eventFilter(watched, event);
+}
+
+int BoardView::shiftState(Qt::KeyboardModifiers modifiers) {
+    int bits = 0;
+    if (modifiers & Qt::ShiftModifier)
+        bits |= pointer::kShift;
+    if (modifiers & Qt::ControlModifier)
+        bits |= pointer::kCtrl;
+    if (modifiers & Qt::AltModifier)
+        bits |= pointer::kAlt;
+    return bits;
+}
+
+int BoardView::buttonBits(Qt::MouseButtons buttons) {
+    int bits = 0;
+    if (buttons & Qt::LeftButton)
+        bits |= pointer::kLeft;
+    if (buttons & Qt::RightButton)
+        bits |= pointer::kRight;
+    if (buttons & Qt::MiddleButton)
+        bits |= pointer::kMiddle;
+    return bits;
+}
+
+void BoardView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QImage& image = m_board.picMap().image();
+    const QRect r = event->rect();
+    painter.fillRect(r, palette().window());
+    if (!image.isNull())
+        painter.drawImage(r.topLeft(), image, r);
+}
+
+void BoardView::mousePressEvent(QMouseEvent* event) {
+    const int button = buttonBits(event->button());
+    const int shift = shiftState(event->modifiers());
+    const QPoint p = event->position().toPoint();
+    if (Board::startsBoardMove(button, shift)) {
+        m_moving = true;
+        m_grab = p;
+        return;
+    }
+    m_board.picMap_MouseDown(button, shift, p);
+}
+
+void BoardView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (m_moving) {
+        // Not kept in the frame while dragged; the release snaps it back.
+        if ((event->buttons() & Qt::LeftButton) && (event->modifiers() & Qt::ControlModifier))
+            move(mapToParent(p) - m_grab);
+        return;
+    }
+    m_board.picMap_MouseMove(buttonBits(event->buttons()), shiftState(event->modifiers()), p);
+    KeepMapInFrame();
+}
+
+void BoardView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_moving) {
+        if (event->button() == Qt::LeftButton) {
+            m_moving = false;
+            KeepMapInFrame();
+        }
+        return;
+    }
+    m_board.picMap_MouseUp(buttonBits(event->button()), shiftState(event->modifiers()),
+                           event->position().toPoint());
+}
+
+void BoardView::dragEnterEvent(QDragEnterEvent* event) {
+    if (classCodeOfDrop(event->mimeData(), event->source()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void BoardView::dragMoveEvent(QDragMoveEvent* event) {
+    if (classCodeOfDrop(event->mimeData(), event->source()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void BoardView::dropEvent(QDropEvent* event) {
+    const QString code = classCodeOfDrop(event->mimeData(), event->source());
+    if (code.isEmpty() || !m_board.dropClass(code, event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+} // namespace kelvarn

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+class QMimeData;
+
+namespace kelvarn {
+
+class Board;
+
+// The widget that shows `picMap`. It lives inside the viewport frame
+// `fraMap` (its parent), takes the board's size, repaints only what the board
+// reports as changed, hands pointer events to the board in board pixels and
+// accepts class icons dropped from the palette.
+//
+// Ctrl with the left button drags the board inside its frame: the board
+// follows the pointer while both are held and is brought back to cover the
+// frame afterwards. Every other pointer move also keeps it in the frame, as
+// does a change of the frame's size.
+class BoardView : public QWidget {
+    Q_OBJECT
+  public:
+    BoardView(Board& board, QWidget* frame);
+
+    // Moves the board back so that it covers its frame.
+    void KeepMapInFrame();
+    bool isMovingBoard() const { return m_moving; }
+
+    // The modifier bits of the board's handlers (Shift 1, Ctrl 2, Alt 4).
+    static int shiftState(Qt::KeyboardModifiers modifiers);
+    static int buttonBits(Qt::MouseButtons buttons);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void followBoard(QSize size);
+
+    Board& m_board;
+    bool m_moving = false;
+    QPoint m_grab; // where the board was grabbed, in board pixels
+};
+
+} // namespace kelvarn

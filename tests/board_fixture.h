@@ -1,0 +1,54 @@
+#pragma once
+
+// A small board for the board tests: a map whose every pixel differs from
+// its neighbours, so a copy from the wrong place shows.
+
+#include "board/board.h"
+#include "fake_link.h"
+#include "shell/units.h"
+
+#include <QImage>
+#include <memory>
+
+namespace kelvarn::test {
+
+inline QImage patternMap(int width, int height, int seed = 0) {
+    QImage map(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            map.setPixel(x, y,
+                         qRgb((x * 7 + seed) & 0xFF, (y * 11 + seed) & 0xFF, (x + y + 64) & 0xFF));
+    return map;
+}
+
+struct BoardFixture {
+    FakeLink link;
+    std::unique_ptr<Board> board;
+    QImage map;
+
+    explicit BoardFixture(const QString& role = QStringLiteral("Host"), bool live = true,
+                          int width = 64, int height = 48) {
+        link.sessionRole = role;
+        link.live = live;
+        board = std::make_unique<Board>(link);
+        map = patternMap(width, height);
+        board->setMapPicture(map);
+    }
+
+    std::uint32_t at(int x, int y) const {
+        return board->picMap().pixel(QPoint(x, y)).value_or(0xFFFFFFFFu);
+    }
+    std::uint32_t mapAt(int x, int y) const { return toBgr(QColor(map.pixel(x, y))); }
+    // True when every pixel of the board outside `except` is the clean map's.
+    bool cleanOutside(const QRect& except) const {
+        const QImage& img = board->picMap().image();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (!except.contains(x, y) &&
+                    (img.pixel(x, y) & 0xFFFFFF) != (map.pixel(x, y) & 0xFFFFFF))
+                    return false;
+        return true;
+    }
+};
+
+} // namespace kelvarn::test

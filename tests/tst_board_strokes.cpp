@@ -1,0 +1,258 @@
+#include "board_fixture.h"
+#include "session/packets.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kelvarn;
+using kelvarn::test::BoardFixture;
+using namespace kelvarn::pointer;
+
+namespace {
+constexpr std::uint32_t kRed = 0x000000FF;
+constexpr std::uint32_t kGreen = 0x0000FF00;
+constexpr std::uint32_t kYellow = 0x0000FFFF;
+
+QImage filled(QSize size, QRgb c) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+} // namespace
+
+class TstBoardStrokes : public QObject {
+    Q_OBJECT
+  private slots:
+    void eraserRestoresOnlyTheClippedSquare();
+    void receivedEraseAtTwiceUsesTheZoomedMap();
+    void sequenceIsRenderedInOrder();
+    void everyFifthMoveIsSentAndTheCountCarriesOver();
+    void ctrlAloneNeverDraws_data();
+    void ctrlAloneNeverDraws();
+    void markerToolDrawsInItsColour();
+    void lockedBoardIgnoresPressesAndMoves();
+    void releaseWithoutStrokeSendsNothing();
+    void itemsWaitForALiveSession();
+    void badItemsLeaveTheBoardAlone_data();
+    void badItemsLeaveTheBoardAlone();
+    void lineAfterResetStartsAtOrigin();
+    void drawingChannelDropsOtherKinds_data();
+    void drawingChannelDropsOtherKinds();
+    void scrambledReadsDoNoHarm();
+};
+
+void TstBoardStrokes::eraserRestoresOnlyTheClippedSquare() {
+    BoardFixture f(QStringLiteral("Host"));
+    // A board painted over completely, on top of the clean map.
+    QVERIFY(f.board->loadPicture(filled(f.map.size(), qRgb(255, 0, 0)), f.map));
+    f.board->selectTool(Tool::Eraser);
+    f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+    QCOMPARE(f.link.toAllPeers, QByteArrayList{"E:5,5++"});
+    for (int y = 0; y < f.map.height(); ++y)
+        for (int x = 0; x < f.map.width(); ++x)
+            QCOMPARE(f.at(x, y), x <= 14 && y <= 14 ? f.mapAt(x, y) : kRed);
+}
+
+void TstBoardStrokes::receivedEraseAtTwiceUsesTheZoomedMap() {
+    BoardFixture f(QStringLiteral("Client"));
+    f.board->ApplyZoom(2);
+    f.board->SplitAndHandleItems("P,255:20,20++L,255:20,35++", 0);
+    QCOMPARE(f.at(20, 25), kRed);
+    f.board->SplitAndHandleItems("E:20,20++", 0);
+    for (int y = 8; y < 32; ++y)
+        for (int x = 8; x < 32; ++x)
+            if (QRect(10, 10, 20, 20).contains(x, y))
+                QCOMPARE(f.at(x, y), f.mapAt(x / 2, y / 2));
+    QCOMPARE(f.at(20, 31), kRed); // just below the square
+}
+
+void TstBoardStrokes::sequenceIsRenderedInOrder() {
+    BoardFixture f(QStringLiteral("Client"));
+    f.board->SplitAndHandleItems("P,255:10,10++L,255:20,10++L,65280:20,20++", 0);
+    QCOMPARE(f.at(10, 10), kRed);
+    QCOMPARE(f.at(15, 10), kRed);
+    QCOMPARE(f.at(20, 15), kGreen);
+    QCOMPARE(f.board->picMap().currentPoint(), QPoint(20, 20));
+    // Nothing was drawn from the origin, as an L before its P would.
+    QVERIFY(f.cleanOutside(QRect(10, 10, 12, 12)));
+}
+
+void TstBoardStrokes::everyFifthMoveIsSentAndTheCountCarriesOver() {
+    BoardFixture f{QString()};
+    f.board->selectTool(Tool::Pen);
+    f.board->picMap_MouseDown(kLeft, 0, QPoint(1, 1));
+    for (int i = 1; i <= 7; ++i)
+        f.board->picMap_MouseMove(kLeft, 0, QPoint(1 + i, 1));
+    QCOMPARE(f.at(8, 1), kGreen); // the local board draws every move
+    f.board->picMap_MouseUp(kLeft, 0, QPoint(8, 1));
+    QCOMPARE(f.link.toAllPeers, (QByteArrayList{"P,65280:1,1++", "L,65280:6,1++"}));
+    QCOMPARE(f.board->intMoveCount(), 2);
+
+    // The next stroke sends its first L after three moves.
+    f.link.clear();
+    f.board->picMap_MouseDown(kLeft, 0, QPoint(1, 10));
+    for (int i = 1; i <= 3; ++i)
+        f.board->picMap_MouseMove(kLeft, 0, QPoint(1, 10 + i));
+    QCOMPARE(f.link.toAllPeers, (QByteArrayList{"P,65280:1,10++", "L,65280:1,13++"}));
+    // Eraser moves are thinned the same way.
+    f.board->picMap_MouseUp(kLeft, 0, QPoint(1, 13));
+    f.board->selectTool(Tool::Eraser);
+    f.link.clear();
+    f.board->picMap_MouseDown(kLeft, 0, QPoint(30, 30));
+    for (int i = 1; i <= 5; ++i)
+        f.board->picMap_MouseMove(kLeft, 0, QPoint(30 + i, 30));
+    QCOMPARE(f.link.toAllPeers, (QByteArrayList{"E:30,30++", "E:35,30++"}));
+}
+
+void TstBoardStrokes::ctrlAloneNeverDraws_data() {
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("draws");
+    QTest::newRow("no modifier") << 0 << true;
+    QTest::newRow("shift") << kShift << true;
+    QTest::newRow("ctrl") << kCtrl << false;
+    QTest::newRow("ctrl and shift") << (kCtrl | kShift) << true;
+    QTest::newRow("ctrl and alt") << (kCtrl | kAlt) << true;
+}
+
+void TstBoardStrokes::ctrlAloneNeverDraws() {
+    QFETCH(int, shift);
+    QFETCH(bool, draws);
+    BoardFixture f{QString()};
+    f.board->selectTool(Tool::Pen);
+    f.board->picMap_MouseDown(kLeft, shift, QPoint(10, 10));
+    for (int i = 1; i <= 5; ++i)
+        f.board->picMap_MouseMove(kLeft, shift, QPoint(10 + i, 10));
+    f.board->picMap_MouseUp(kLeft, shift, QPoint(15, 10));
+    QCOMPARE(f.link.toAllPeers.size(), draws ? 2 : 0);
+    QCOMPARE(f.at(12, 10) == kGreen, draws);
+    if (!draws)
+        QVERIFY(f.cleanOutside(QRect()));
+    QVERIFY(!f.board->blnBoardLocked());
+}
+
+void TstBoardStrokes::markerToolDrawsInItsColour() {
+    BoardFixture f{QString()};
+    QCOMPARE(f.board->picTool(), Tool::Attack); // the start-up tool
+    f.board->picMap_MouseDown(kLeft, 0, QPoint(10, 10));
+    for (int i = 1; i <= 5; ++i)
+        f.board->picMap_MouseMove(kLeft, 0, QPoint(10, 10 + i));
+    QCOMPARE(f.link.toAllPeers, (QByteArrayList{"P,65535:10,10++", "L,65535:10,15++"}));
+    QCOMPARE(f.at(10, 13), kYellow);
+}
+
+void TstBoardStrokes::lockedBoardIgnoresPressesAndMoves() {
+    BoardFixture f(QStringLiteral("Client"));
+    f.board->SplitAndHandleLock("B:True++", 0); // somebody else draws
+    f.board->selectTool(Tool::Pen);
+    f.board->picMap_MouseDown(kLeft, 0, QPoint(10, 10));
+    for (int i = 1; i <= 6; ++i)
+        f.board->picMap_MouseMove(kLeft, 0, QPoint(10 + i, 10));
+    f.board->picMap_MouseUp(kLeft, 0, QPoint(16, 10));
+    QVERIFY(f.link.toAllPeers.isEmpty());
+    QVERIFY(f.link.toAllControl.isEmpty());
+    QVERIFY(f.cleanOutside(QRect()));
+    QVERIFY(f.board->blnBoardLocked());
+}
+
+void TstBoardStrokes::releaseWithoutStrokeSendsNothing() {
+    BoardFixture f(QStringLiteral("Client"));
+    f.board->picMap_MouseUp(kLeft, 0, QPoint(3, 3));
+    f.board->picMap_MouseMove(kLeft, 0, QPoint(4, 4));
+    QVERIFY(f.link.toAllPeers.isEmpty());
+    QVERIFY(f.link.toAllControl.isEmpty());
+    QVERIFY(f.cleanOutside(QRect()));
+}
+
+void TstBoardStrokes::itemsWaitForALiveSession() {
+    BoardFixture f{QString(), false};
+    f.board->SplitAndHandleItems("P,255:10,10++L,255:20,10++E:3,3++I,255,990:20,20++G,SNP:30,30++",
+                                 0);
+    QVERIFY(f.cleanOutside(QRect()));
+    f.link.live = true;
+    f.board->SplitAndHandleItems("P,255:10,10++", 0);
+    QCOMPARE(f.at(10, 10), kRed);
+}
+
+void TstBoardStrokes::badItemsLeaveTheBoardAlone_data() {
+    QTest::addColumn<QByteArray>("read");
+    QTest::newRow("no position") << QByteArray("P,255++");
+    QTest::newRow("not numeric") << QByteArray("L,255:ten,10++");
+    QTest::newRow("out of range") << QByteArray("L,255:40000,10++");
+    QTest::newRow("colour not numeric") << QByteArray("P,red:4,4++");
+    QTest::newRow("one coordinate") << QByteArray("E:4++");
+    QTest::newRow("marker without kind") << QByteArray("I,255:4,4++");
+    QTest::newRow("unknown marker") << QByteArray("I,255,7:4,4++");
+    QTest::newRow("icon without code") << QByteArray("G:4,4++");
+    QTest::newRow("unknown kind") << QByteArray("Q,1:4,4++");
+    QTest::newRow("no terminator, no fields") << QByteArray("P");
+    QTest::newRow("only terminators") << QByteArray("++++");
+    QTest::newRow("binary") << QByteArray("P,\xff\x00:\x01,\x02++", 10);
+}
+
+void TstBoardStrokes::badItemsLeaveTheBoardAlone() {
+    QFETCH(QByteArray, read);
+    BoardFixture f(QStringLiteral("Client"));
+    f.board->SplitAndHandleItems("P,255:7,7++", 0);
+    const QImage before = f.board->picMap().image();
+    f.board->SplitAndHandleItems(read, 0);
+    f.board->SplitAndHandleLock(read, 0);
+    QCOMPARE(f.board->picMap().image(), before);
+    QCOMPARE(f.board->picMap().currentPoint(), QPoint(7, 7));
+    QVERIFY(!f.board->blnBoardLocked());
+}
+
+void TstBoardStrokes::lineAfterResetStartsAtOrigin() {
+    BoardFixture f(QStringLiteral("Client"));
+    QSignalSpy welcomes(f.board.get(), &Board::welcomeReceived);
+    f.board->SplitAndHandleItems("P,255:30,30++X:Arad:1x++L,255:4,0++", 0);
+    QCOMPARE(welcomes.size(), 1);
+    QCOMPARE(welcomes[0][0].toString(), QStringLiteral("Arad"));
+    QCOMPARE(welcomes[0][1].toString(), QStringLiteral("1x"));
+    QCOMPARE(f.at(30, 30), f.mapAt(30, 30)); // the reset wiped the point
+    QCOMPARE(f.at(0, 0), kRed);
+    QCOMPARE(f.at(4, 1), kRed);
+    QVERIFY(f.cleanOutside(QRect(0, 0, 6, 2)));
+}
+
+void TstBoardStrokes::drawingChannelDropsOtherKinds_data() {
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<bool>("draws");
+    QTest::newRow("stroke") << QByteArray("P,255:10,10++") << true;
+    QTest::newRow("disconnect") << QByteArray("D:Disconnect") << false;
+    QTest::newRow("disconnect then stroke") << QByteArray("D:DisconnectP,255:10,10++") << false;
+    QTest::newRow("marker") << QByteArray("I,255,990:10,10++") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TstBoardStrokes::drawingChannelDropsOtherKinds() {
+    QFETCH(QByteArray, read);
+    QFETCH(bool, draws);
+    BoardFixture f(QStringLiteral("Host"));
+    f.board->handleDrawingRead(read, 1);
+    QCOMPARE(!f.cleanOutside(QRect()), draws);
+}
+
+void TstBoardStrokes::scrambledReadsDoNoHarm() {
+    // Reads made of the protocol's own letters, digits and separators in a
+    // fixed pseudo-random order: whatever they hold, the board stays whole.
+    static constexpr char kAlphabet[] = "PLEIGBXSOZNA,:+-0123456789.x9903276899";
+    BoardFixture f(QStringLiteral("Client"));
+    QRandomGenerator random(20240611);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray read;
+        const int length = random.bounded(1, 40);
+        for (int j = 0; j < length; ++j)
+            read += kAlphabet[random.bounded(int(sizeof(kAlphabet) - 1))];
+        f.board->SplitAndHandleItems(read, 1);
+        f.board->SplitAndHandleLock(read, 1);
+        f.board->handleDrawingRead(read, 1);
+        f.board->handleZoomPacket(read);
+        const QSize size = f.board->picMap().size();
+        QVERIFY2(size == QSize(64, 48) || size == QSize(128, 96), read.constData());
+    }
+    QVERIFY(!f.board->picMap().isNull());
+}
+
+QTEST_MAIN(TstBoardStrokes)
+#include "tst_board_strokes.moc"
