@@ -1,6 +1,13 @@
 #include "shell/frmKelvarn.h"
 
+#include "board/board.h"
+#include "board/board_view.h"
+#include "board/class_palette.h"
+#include "board/classes.h"
+#include "board/tools.h"
 #include "chat/chat.h"
+#include "maps/map_selection.h"
+#include "maps/saved_boards.h"
 #include "chat/frm_chat.h"
 #include "roster/names.h"
 #include "roster/roster.h"
@@ -32,7 +39,52 @@ namespace {
 constexpr std::uint32_t kBoxColour = 0x00CBD3DE;
 constexpr std::uint32_t kFlagColour = 0x000080FF;
 constexpr QSize kClientSize(863, 717);
+
+QStringList mapListOrder() {
+    return {QStringLiteral("_________"), "Arad", "Baksan Valley", "Barashka", "Basovka", "Bondarevo",
+            "Hedgehog", "Kaukasus", "KonigsPlatz", "Krasnyi Oktyabr", "LyesKrovy", "Odessa",
+            "Ogledow", "Rakowice", "StalingradKessel", QStringLiteral("----------------"),
+            "Black Day July_B1", "Orel"};
+}
+
+QImage mapPicture(const QString& name) {
+    return QImage(QStringLiteral(":/maps/") + name + QStringLiteral(".jpg"));
+}
 } // namespace
+
+// Saving and loading work on the board, the map list and the zoom list
+// through this.
+class MainBoardAccess final : public BoardAccess {
+public:
+    MainBoardAccess(frmKelvarn& window, Board& board, BoardView& view, MapSelection& maps)
+        : m_window(window), m_board(board), m_view(view), m_maps(maps) {}
+
+    QImage boardPicture() const override { return m_board.picMap().image(); }
+    QString mapListText() const override { return m_maps.mapText(); }
+    void setMapListText(const QString& name) override { m_maps.setMapText(name); }
+    // The board decides the zoom of a loaded picture itself, from the picture
+    // and its clean copy together.
+    void setZoomText(const QString&) override {}
+    QImage catalogPicture(const QString& name) const override { return mapPicture(name); }
+    void setEraseGuide(const QImage& picture) override { m_guide = picture; }
+    void setBoardPicture(const QImage& picture) override {
+        m_board.loadPicture(picture, m_guide);
+        m_guide = QImage();
+    }
+    void setZoomGuide(const QImage&) override {}
+    void layoutBoard() override {
+        m_window.LayoutMainWindow();
+        m_view.KeepMapInFrame();
+    }
+    void setBoardInputEnabled(bool enabled) override { m_view.setEnabled(enabled); }
+
+private:
+    frmKelvarn& m_window;
+    Board& m_board;
+    BoardView& m_view;
+    MapSelection& m_maps;
+    QImage m_guide;
+};
 
 frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
     : QWidget(parent), m_prompts(prompts), m_platform(platform) {
@@ -60,10 +112,84 @@ frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
     m_chat->setUserNameSource([this] { return c.txtUser->text(); });
 
     m_address = new AddressDiscovery(m_platform, this);
+
+    m_board = new Board(*m_session, this);
+    m_board->setPrompts(&m_prompts);
+    m_board->setPlatform(&m_platform);
+    m_boardView = new BoardView(*m_board, c.fraMap);
+    m_palette = new ClassPalette(this);
+    m_maps = new MapSelection(*m_board, *m_session, m_prompts, &mapPicture, this);
+    m_boardAccess = std::make_unique<MainBoardAccess>(*this, *m_board, *m_boardView, *m_maps);
+    m_saved = std::make_unique<SavedBoards>(*m_boardAccess, m_prompts, m_platform);
     wireControls();
+    wireBoard();
 }
 
 frmKelvarn::~frmKelvarn() = default;
+
+void frmKelvarn::wireBoard() {
+    Board* b = m_board;
+    connect(b, &Board::boardResized, this, [this] {
+        LayoutMainWindow();
+        m_boardView->KeepMapInFrame();
+    });
+    connect(b, &Board::lockChanged, this,
+            [this] { c.shpBorder->setOutline(m_board->borderColour()); });
+    connect(b, &Board::toolSelected, this, [this](Tool, int left) {
+        c.imgSlider->move(twips(left), c.imgSlider->y());
+    });
+    connect(b, &Board::toolColourChanged, this, [this](Tool tool) { showTool(int(tool)); });
+    connect(b, &Board::zoomTextChanged, this, [this](const QString& text) {
+        const QSignalBlocker block(c.cboZoom);
+        c.cboZoom->setCurrentText(text);
+    });
+    connect(b, &Board::welcomeReceived, m_session.get(), &Session::ApplyWelcome);
+    connect(b, &Board::statusReceived, m_session.get(), &Session::ApplySessionStatus);
+
+    connect(c.cboZoom, &QComboBox::textActivated, b, &Board::cboZoom_Click);
+    connect(c.imgClear, &PictureButton::clicked, b, &Board::imgClear_Click);
+    connect(c.imgSave, &PictureButton::clicked, this, [this] { m_saved->imgSave_Click(); });
+    connect(c.imgLoad, &PictureButton::clicked, this, [this] { m_saved->imgLoad_Click(); });
+    connect(m_roster, &Roster::toolColorChosen, b, &Board::applyColourToSelectedTool);
+
+    connect(m_maps, &MapSelection::mapTextChanged, this, [this](const QString& name) {
+        const QSignalBlocker block(c.cboMap);
+        c.cboMap->setEditText(name);
+    });
+    connect(c.cboMap, &QComboBox::textActivated, this, &frmKelvarn::cboMap_Click);
+
+    for (std::size_t i = 0; i < kSoldierClasses.size(); ++i)
+        m_palette->addIcon(c.classIcons[i], QLatin1String(kSoldierClasses[i].code));
+
+    // The tools take their clicks on release, like every picture button.
+    for (QLabel* tool : {c.picColor, c.picAttack, c.picDefend, c.picEraser})
+        tool->installEventFilter(this);
+    for (int t = 0; t <= int(Tool::Eraser); ++t)
+        showTool(t);
+    c.imgSlider->move(twips(m_board->indicatorPosition()), c.imgSlider->y());
+}
+
+void frmKelvarn::showTool(int tool) {
+    const auto colourSwatch = [](QLabel* l, std::uint32_t colour) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, bgr(colour));
+        l->setPalette(p);
+    };
+    switch (Tool(tool)) {
+    case Tool::Pen: colourSwatch(c.picColor, m_board->toolColour(Tool::Pen)); break;
+    case Tool::Attack:
+    case Tool::Defend: {
+        QLabel* l = Tool(tool) == Tool::Attack ? c.picAttack : c.picDefend;
+        colourSwatch(l, m_board->toolColour(Tool(tool)));
+        l->setPixmap(QPixmap::fromImage(m_board->toolPicture(Tool(tool))));
+        break;
+    }
+    case Tool::Eraser:
+        colourSwatch(c.picEraser, 0x00FFFFFF);
+        c.picEraser->setPixmap(loadPicture(QStringLiteral(":/tools/eraser.png"), QSize(18, 18)));
+        break;
+    }
+}
 
 void frmKelvarn::wireControls() {
     connect(c.imgHost, &PictureButton::clicked, this, [this] { imgHost_Click(); });
@@ -107,6 +233,21 @@ void frmKelvarn::wireControls() {
 }
 
 bool frmKelvarn::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonRelease) {
+        const auto* me = static_cast<QMouseEvent*>(e);
+        const int button = BoardView::buttonBits(me->button());
+        const auto* w = static_cast<QWidget*>(watched);
+        if (w->rect().contains(me->position().toPoint())) {
+            if (watched == c.picColor)
+                m_board->toolMouseUp(Tool::Pen, button);
+            else if (watched == c.picAttack)
+                m_board->toolMouseUp(Tool::Attack, button);
+            else if (watched == c.picDefend)
+                m_board->toolMouseUp(Tool::Defend, button);
+            else if (watched == c.picEraser)
+                m_board->toolMouseUp(Tool::Eraser, button);
+        }
+    }
     if (watched == c.txtJoinIP && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -127,7 +268,12 @@ void frmKelvarn::setBoxColour(QWidget* box, std::uint32_t colour) {
 
 // ---------------------------------------------------------------- start-up
 
-void frmKelvarn::Form_Load() {}
+void frmKelvarn::Form_Load() {
+    c.cboMap->addItems(mapListOrder());
+    m_maps->ApplyMap(QStringLiteral("Odessa"));
+    m_saved->createFolders();
+    m_address->ShowOwnAddress(QStringLiteral("Form Load"));
+}
 
 // ---------------------------------------------------------------- panels
 
@@ -172,7 +318,7 @@ QString frmKelvarn::userName() const { return c.txtUser->text(); }
 QString frmKelvarn::hostPortText() const { return c.txtHostPort->text(); }
 QString frmKelvarn::joinAddress() const { return c.txtJoinIP->text(); }
 QString frmKelvarn::joinPortText() const { return c.txtPort->text(); }
-QString frmKelvarn::mapText() const { return c.cboMap->currentText(); }
+QString frmKelvarn::mapText() const { return m_maps->mapText(); }
 QString frmKelvarn::zoomText() const { return c.cboZoom->currentText(); }
 
 void frmKelvarn::showStatus(const QString& text, std::uint32_t colour) {
@@ -220,24 +366,40 @@ void frmKelvarn::ApplyUserColor(const QByteArray& packet) { m_roster->ApplyUserC
 void frmKelvarn::ApplyUserClass(const QByteArray& packet) { m_roster->ApplyUserClass(packet); }
 void frmKelvarn::ResetRosterWithHost(const QString& name) { m_roster->resetWithHostRow(name); }
 void frmKelvarn::EmptyRoster() { m_roster->clearRows(); }
-void frmKelvarn::SplitAndHandleItems(const QByteArray&, int) {}
-void frmKelvarn::SplitAndHandleLock(const QByteArray&, int) {}
-void frmKelvarn::ApplyMap(const QString& name) { c.cboMap->setEditText(name); }
-void frmKelvarn::ApplyZoom(int factor) { c.cboZoom->setCurrentText(QString::number(factor) + 'x'); }
+void frmKelvarn::SplitAndHandleItems(const QByteArray& packet, int slot) {
+    m_board->SplitAndHandleItems(packet, slot);
+}
+void frmKelvarn::SplitAndHandleLock(const QByteArray& packet, int slot) {
+    m_board->SplitAndHandleLock(packet, slot);
+}
+void frmKelvarn::ApplyMap(const QString& name) { m_maps->ApplyMap(name); }
+void frmKelvarn::ApplyZoom(int factor) { m_board->ApplyZoom(factor); }
+void frmKelvarn::cboMap_Click(const QString& name) {
+    if (!m_maps->cboMap_Click(name)) {
+        // The list keeps showing the current map.
+        const QSignalBlocker block(c.cboMap);
+        c.cboMap->setEditText(m_maps->mapText());
+    }
+}
 void frmKelvarn::ApplyChatLine(const QString& text) { m_chat->ApplyChatLine(text); }
-void frmKelvarn::ClearFromHost() {}
-bool frmKelvarn::isDrawing() const { return false; }
-void frmKelvarn::peerLeft(int) {}
+void frmKelvarn::ClearFromHost() { m_board->imgClear_Click(); }
+bool frmKelvarn::isDrawing() const { return m_board->isDrawing(); }
+void frmKelvarn::peerLeft(int slot) { m_board->peerLeft(slot); }
 
 // ---------------------------------------------------------------- window
 
 void frmKelvarn::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    LayoutMainWindow();
+}
+
+void frmKelvarn::LayoutMainWindow() {
     if (isMinimized())
         return;
     const QSize client(toTwips(width()), toTwips(height()));
-    const QSize board(toTwips(664), toTwips(633));
-    const MainLayout l = LayoutMainWindow(client, board);
+    const QSize boardPixels = m_board->picMap().size();
+    const QSize board(toTwips(boardPixels.width()), toTwips(boardPixels.height()));
+    const MainLayout l = kelvarn::LayoutMainWindow(client, board);
     const auto px = [](const QRect& r) { return twipsRect(r.x(), r.y(), r.width(), r.height()); };
 
     c.fraRtMenu->setGeometry(c.fraRtMenu->x(), c.fraRtMenu->y(), c.fraRtMenu->width(),

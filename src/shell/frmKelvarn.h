@@ -10,7 +10,13 @@
 namespace kelvarn {
 
 class AddressDiscovery;
+class BoardAccess;
+class Board;
+class BoardView;
 class Chat;
+class ClassPalette;
+class MapSelection;
+class SavedBoards;
 class Platform;
 class Prompts;
 class Roster;
@@ -30,6 +36,10 @@ public:
     Roster& roster() { return *m_roster; }
     Chat& chat() { return *m_chat; }
     AddressDiscovery& addressDiscovery() { return *m_address; }
+    Board& board() { return *m_board; }
+    BoardView& boardView() { return *m_boardView; }
+    MapSelection& maps() { return *m_maps; }
+    SavedBoards& savedBoards() { return *m_saved; }
     MainControls& controls() { return c; }
 
     // The start-up sequence, run once before the window is shown.
@@ -76,6 +86,9 @@ public:
     void imgHostDisconnect_Click();
     void imgInfo_Click();
     void imgChat_Click();
+    void cboMap_Click(const QString& name);
+    // Re-places the window's parts for the client size and the board's size.
+    void LayoutMainWindow();
     frmInfo* infoWindow() const;
 
 protected:
@@ -86,6 +99,8 @@ protected:
 
 private:
     void wireControls();
+    void wireBoard();
+    void showTool(int tool);
     void setBoxColour(QWidget* box, std::uint32_t colour);
     void Form_Unload();
 
@@ -96,6 +111,12 @@ private:
     Roster* m_roster = nullptr;
     Chat* m_chat = nullptr;
     AddressDiscovery* m_address = nullptr;
+    Board* m_board = nullptr;
+    BoardView* m_boardView = nullptr;
+    ClassPalette* m_palette = nullptr;
+    MapSelection* m_maps = nullptr;
+    std::unique_ptr<BoardAccess> m_boardAccess;
+    std::unique_ptr<SavedBoards> m_saved;
     QPointer<frmInfo> m_info;
 };
 
