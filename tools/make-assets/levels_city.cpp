@@ -141,11 +141,10 @@ QImage drawKonigsPlatz() {
     m.rubble(built, 1600);
     m.craters(square, 16);
     m.waterLabel({140, 148}, QStringLiteral("SPREE"), 8, 8);
-    m.label({110, 400}, QStringLiteral("TIERGARTEN"), 9);
     m.keyPoint({483, 300}, QStringLiteral("A"), QStringLiteral("REICHSTAG"), {0, 48}, Align::Centre);
     m.keyPoint({326, 395}, QStringLiteral("B"), QStringLiteral("KROLL OPERA"), {-14, 24}, Align::Left);
     m.keyPoint({346, 100}, QStringLiteral("C"), QStringLiteral("MOLTKE BRIDGE"), {14, -10});
-    m.keyPoint({180, 380}, QStringLiteral("D"), QStringLiteral("TIERGARTEN"), {0, -60}, Align::Centre);
+    m.keyPoint({150, 390}, QStringLiteral("D"), QStringLiteral("TIERGARTEN"), {0, 22}, Align::Centre);
     m.keyPoint({446, 176}, QStringLiteral("E"), QStringLiteral("MINISTRY"), {14, -6});
     m.label({370, 236}, QStringLiteral("KONIGSPLATZ"), 8);
     return m.finish(Corner::BottomRight);
@@ -184,12 +183,20 @@ QImage drawKrasnyiOktyabr() {
     m.road({{100, -10}, {110, 200}, {120, 420}, {130, 643}}, Road::Secondary, false);
     m.road({{400, 400}, {420, 520}, {440, 643}}, Road::Secondary, false);
     m.network();
-    for (int i = 0; i < 4; ++i) {
-        const double y = 60 + i * 62.0;
-        m.bigBuilding(MapKit::polygon({{300, y}, {510, y - 4}, {512, y + 34}, {302, y + 38}}),
-                      QColor(122 + i * 6, 112, 106));
-    }
     QPainter& p = m.painter();
+    for (int i = 0; i < 4; ++i) {
+        const double y = 66 + i * 62.0;
+        const QPainterPath hall =
+            MapKit::polygon({{300, y}, {510, y - 4}, {512, y + 34}, {302, y + 38}});
+        m.bigBuilding(hall, QColor(122 + i * 6, 112, 106));
+        // Saw-tooth roof lights across the hall.
+        p.save();
+        p.setClipPath(hall);
+        p.setPen(QPen(QColor(70, 64, 60, 170), 1.2));
+        for (double x = 306; x < 510; x += 7)
+            p.drawLine(QPointF(x, y - 6), QPointF(x + 1, y + 40));
+        p.restore();
+    }
     for (QPointF c : {QPointF(460, 40), QPointF(480, 40), QPointF(500, 38)}) {
         p.save();
         p.setPen(QPen(QColor(30, 26, 24), 1));
@@ -206,13 +213,13 @@ QImage drawKrasnyiOktyabr() {
                  24, 9, 0.3, 0.03);
     m.rubble(settlement, 800);
     m.waterLabel({610, 180}, QStringLiteral("VOLGA"), 12, 80);
-    m.label({400, 18}, QStringLiteral("RED OCTOBER WORKS"), 8);
+    m.label({400, 50}, QStringLiteral("RED OCTOBER WORKS"), 8);
     m.keyPoint({400, 140}, QStringLiteral("A"), QStringLiteral("STEEL WORKS"), {0, 22}, Align::Centre);
     m.keyPoint({200, 358}, QStringLiteral("B"), QStringLiteral("RAIL YARD"), {0, -14}, Align::Centre);
     m.keyPoint({300, 500}, QStringLiteral("C"), QStringLiteral("WORKERS' HOUSES"), {14, 4});
     m.keyPoint({580, 400}, QStringLiteral("D"), QStringLiteral("VOLGA LANDING"), {-14, 22}, Align::Right);
     m.keyPoint({160, 566}, QStringLiteral("E"), QStringLiteral("RAVINE"), {14, 4});
-    return m.finish(Corner::BottomLeft);
+    return m.finish(Corner::TopLeft);
 }
 
 } // namespace assetgen

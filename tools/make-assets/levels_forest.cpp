@@ -7,7 +7,10 @@
 namespace assetgen {
 
 QImage drawBarashka() {
-    MapKit m(QStringLiteral("Barashka"), forest());
+    Terrain t = forest();
+    t.woodAlt = QColor(40, 80, 52); // spruce among the birches
+    t.woodAltShare = 0.35;
+    MapKit m(QStringLiteral("Barashka"), t);
     const Points stream = {{-10, 100}, {80, 140}, {150, 220}, {230, 280}, {300, 300},
                            {380, 360}, {430, 450}, {520, 520}, {674, 560}};
     m.ground([&](double x, double y) {
@@ -22,7 +25,6 @@ QImage drawBarashka() {
     m.fields(clearing1, 20, 20, 36, 30, 70);
     m.fields(clearing2, -10, 20, 36, 30, 70);
     m.area(clearing3, QColor(150, 170, 100));
-    m.woods(forestArea.subtracted(clearing1).subtracted(clearing2).subtracted(clearing3));
     m.river(stream, 4);
     m.water(m.blob({380, 360}, 30, 18, 0.2, 30));
     m.road({{-10, 300}, {120, 310}, {230, 300}, {300, 280}, {400, 250}, {500, 180}, {540, 150},
@@ -32,6 +34,7 @@ QImage drawBarashka() {
     m.road({{150, 520}, {220, 500}, {290, 500}}, Road::Track);
     m.road({{230, 300}, {320, 300}}, Road::Street);
     m.network();
+    m.woods(forestArea.subtracted(clearing1).subtracted(clearing2).subtracted(clearing3));
     m.bridge({244, 288}, 90, 14, 6);
     m.houses({{200, 306}, {230, 300}, {300, 280}, {380, 258}}, 0.9, 5);
     m.houses({{296, 200}, {300, 280}, {306, 360}}, 0.9, 5);
@@ -57,6 +60,8 @@ QImage drawLyesKrovy() {
     t.low = QColor(132, 136, 84);
     t.high = QColor(150, 146, 96);
     t.crops = {QColor(170, 160, 100), QColor(184, 170, 112)};
+    t.woodAlt = QColor(44, 70, 46); // dark firs among the autumn leaves
+    t.woodAltShare = 0.4;
     MapKit m(QStringLiteral("LyesKrovy"), t);
     const Points river = {{120, -10}, {140, 80}, {200, 160}, {190, 260}, {250, 340},
                           {230, 440}, {290, 540}, {280, 643}};
@@ -72,10 +77,7 @@ QImage drawLyesKrovy() {
     m.area(meadow, QColor(160, 166, 100));
     m.area(camp, QColor(140, 140, 90));
     m.marsh(swamp);
-    QPainterPath woods = all.subtracted(swamp).subtracted(meadow).subtracted(camp);
-    m.woods(woods);
-    // Dark firs mixed into the autumn wood.
-    Terrain firs = t;
+    const QPainterPath woods = all.subtracted(swamp).subtracted(meadow).subtracted(camp);
     m.river(river, 8);
     m.water(m.blob({430, 470}, 26, 14, 0.3));
     m.water(m.blob({380, 500}, 16, 10, 0.3));
@@ -84,6 +86,7 @@ QImage drawLyesKrovy() {
     m.road({{400, -10}, {420, 100}, {450, 200}}, Road::Track);
     m.road({{250, 340}, {350, 400}, {400, 643}}, Road::Track);
     m.network();
+    m.woods(woods);
     m.bridge({187, 260}, 0, 16, 6);
     for (QPointF hut : {QPointF(510, 172), QPointF(528, 190), QPointF(540, 168)})
         m.building(hut, 10, 7, 20, false, QColor(110, 90, 60));
@@ -100,7 +103,6 @@ QImage drawLyesKrovy() {
     m.keyPoint({430, 470}, QStringLiteral("C"), QStringLiteral("SWAMP ISLAND"), {14, -8});
     m.keyPoint({525, 180}, QStringLiteral("D"), QStringLiteral("PARTISAN CAMP"), {0, -16}, Align::Centre);
     m.keyPoint({232, 448}, QStringLiteral("E"), QStringLiteral("LOG BRIDGE"), {14, 4});
-    (void)firs;
     return m.finish(Corner::BottomRight);
 }
 

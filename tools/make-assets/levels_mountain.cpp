@@ -12,9 +12,9 @@ QImage drawBaksanValley() {
                            {450, 250}, {540, 170}, {620, 110}, {674, 80}};
     m.ground([&](double x, double y) {
         const double d = MapKit::distanceTo(valley, {x, y});
-        const double ridge = 1 - std::abs(2 * m.fbm(x, y, 120, 5) - 1);
-        const double rise = 1 - std::exp(-d * d / (150.0 * 150.0));
-        return 0.12 + 0.08 * m.fbm(x, y, 60) + rise * (0.45 + 0.55 * ridge);
+        const double ridge = 1 - std::abs(2 * m.fbm(x, y, 200, 4) - 1);
+        const double rise = 1 - std::exp(-d * d / (170.0 * 170.0));
+        return 0.12 + 0.05 * m.fbm(x, y, 80, 3) + rise * (0.4 + 0.5 * ridge);
     });
     m.fields(m.blob({230, 410}, 60, 24, 0.2, -40), -40, 14, 26, 20, 50);
     m.fields(m.blob({480, 240}, 50, 20, 0.2, -32), -32, 14, 26, 20, 50);
@@ -48,12 +48,12 @@ QImage drawBaksanValley() {
 QImage drawKaukasus() {
     Terrain t = alpine();
     t.snowLine = 0.5;
-    t.relief = 1.25;
-    t.contourStep = 0.035;
+    t.relief = 1.0;
+    t.contourStep = 0.06;
     MapKit m(QStringLiteral("Kaukasus"), t);
     const QPointF pass(360, 130);
     m.ground([&](double x, double y) {
-        const double ridge = 1 - std::abs(2 * m.fbm(x + 400, y, 110, 5) - 1);
+        const double ridge = 1 - std::abs(2 * m.fbm(x + 400, y, 190, 4) - 1);
         const double dx = (x - pass.x()) / 220, dy = (y - pass.y()) / 130;
         const double saddle = std::exp(-(dx * dx) - dy * dy * 0.6);
         const double slope = 1 - y / 633.0;

@@ -88,7 +88,7 @@ QImage drawBondarevo() {
                           {400, 300}, {480, 250}, {560, 240}, {674, 180}};
     m.ground([&](double x, double y) {
         const double d = MapKit::distanceTo(gully, {x, y});
-        return 0.55 + 0.5 * (m.fbm(x, y, 230) - 0.5) - 0.3 * std::exp(-d * d / 900.0) +
+        return 0.55 + 0.5 * (m.fbm(x, y, 230) - 0.5) - 0.16 * std::exp(-d * d / 1600.0) +
                0.25 * bump(x, y, {520, 470}, 70);
     });
     m.fields(MapKit::polygon({{0, 0}, {300, 0}, {260, 180}, {0, 250}}), 3, 40, 80, 70, 160);
@@ -250,9 +250,6 @@ QImage drawOrel() {
     m.road({{-10, 220}, {120, 210}, {240, 200}, {380, 190}, {540, 170}, {674, 160}}, Road::Main);
     m.road({{230, -10}, {230, 150}, {224, 300}, {240, 450}, {260, 643}}, Road::Main);
     m.road({{420, -10}, {420, 150}, {430, 320}, {440, 500}, {470, 643}}, Road::Secondary);
-    for (double y = 90; y < 600; y += 56)
-        m.road({{150, y}, {540, y - 10}}, Road::Street);
-    m.road({{330, 60}, {336, 600}}, Road::Street);
     m.rail({{-10, 520}, {160, 500}, {300, 480}, {380, 440}, {480, 300}, {560, 230}, {674, 200}});
     m.rail({{300, 480}, {420, 500}, {560, 540}, {674, 560}});
     m.network();
@@ -262,7 +259,7 @@ QImage drawOrel() {
     m.cityBlocks(MapKit::smooth({{150, 60}, {540, 40}, {560, 250}, {560, 420}, {520, 600},
                                  {160, 610}, {130, 400}, {130, 200}},
                                 true),
-                 {240, 200}, -1.5, 38, 30, 8, 0.12, 0.08);
+                 {240, 200}, -1.5, 30, 24, 7, 0.12, 0.08);
     m.bigBuilding(MapKit::polygon({{340, 120}, {370, 120}, {370, 128}, {380, 128}, {380, 140},
                                    {370, 140}, {370, 148}, {340, 148}}),
                   QColor(210, 200, 170));
@@ -310,7 +307,23 @@ QImage drawRakowice() {
         m.bigBuilding(MapKit::polygon({{150 + i * 38.0, 396}, {180 + i * 38.0, 396},
                                        {180 + i * 38.0, 370}, {150 + i * 38.0, 370}}),
                       QColor(140, 146, 150));
-    m.building({330, 420}, 12, 12, 0, true, QColor(200, 196, 186));
+    m.bigBuilding(MapKit::polygon({{324, 414}, {336, 414}, {336, 426}, {324, 426}}),
+                  QColor(200, 196, 186));
+    // Aircraft parked on the apron and at dispersal.
+    for (QPointF at : {QPointF(166, 414), QPointF(196, 416), QPointF(232, 414), QPointF(268, 416),
+                       QPointF(600, 200), QPointF(130, 200)}) {
+        QPainter& q = m.painter();
+        q.save();
+        q.translate(at);
+        q.setPen(QPen(QColor(30, 32, 30), 0.8));
+        q.setBrush(QColor(84, 92, 80));
+        QPainterPath plane;
+        plane.addRect(QRectF(-1.6, -8, 3.2, 16)); // fuselage
+        plane.addRect(QRectF(-11, -3, 22, 4));    // wings
+        plane.addRect(QRectF(-4.5, 5.5, 9, 2));   // tail
+        q.drawPath(plane.simplified());
+        q.restore();
+    }
     for (int i = 0; i < 5; ++i)
         m.building({470 + i * 16.0, 440}, 28, 9, 90, false, QColor(150, 100, 80));
     for (int i = 0; i < 6; ++i) {
@@ -327,9 +340,9 @@ QImage drawRakowice() {
     m.woods(m.blob({620, 600}, 60, 30, 0.3));
     m.label({360, 80}, QStringLiteral("RAKOWICE AIRFIELD"), 10);
     m.keyPoint({225, 360}, QStringLiteral("A"), QStringLiteral("HANGARS"), {0, -14}, Align::Centre);
-    m.keyPoint({330, 420}, QStringLiteral("B"), QStringLiteral("CONTROL TOWER"), {14, 4});
+    m.keyPoint({350, 412}, QStringLiteral("B"), QStringLiteral("CONTROL TOWER"), {12, -8});
     m.keyPoint({572, 406}, QStringLiteral("C"), QStringLiteral("FUEL DUMP"), {0, -14}, Align::Centre);
-    m.keyPoint({500, 440}, QStringLiteral("D"), QStringLiteral("BARRACKS"), {-14, -8}, Align::Right);
+    m.keyPoint({500, 440}, QStringLiteral("D"), QStringLiteral("BARRACKS"), {14, 10});
     m.keyPoint({340, 480}, QStringLiteral("E"), QStringLiteral("RAIL SIDING"), {14, 14});
     m.keyPoint({370, 245}, QStringLiteral("F"), QStringLiteral("RUNWAY CROSSING"), {14, -6});
     return m.finish(Corner::BottomLeft);

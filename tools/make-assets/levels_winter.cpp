@@ -138,7 +138,7 @@ QImage drawStalingradKessel() {
         double h = 0.55 + 0.35 * (m.fbm(x, y, 240) - 0.5);
         for (const Points& b : balkas) {
             const double d = MapKit::distanceTo(b, {x, y});
-            h -= 0.3 * std::exp(-d * d / 500.0);
+            h -= 0.16 * std::exp(-d * d / 1400.0);
         }
         return h;
     });
@@ -158,6 +158,14 @@ QImage drawStalingradKessel() {
         m.building({420 + i * 14.0, 190}, 20, 10, 0, true, QColor(190, 190, 186));
     m.building({250, 350}, 24, 9, 0, true, QColor(170, 160, 150));
     m.hamlet(m.blob({560, 520}, 40, 30), 3);
+    m.hamlet(m.blob({110, 470}, 40, 26), 3);
+    m.rubble(m.blob({110, 470}, 50, 34), 200);
+    // The front line along the gully's lip, with dugouts behind it.
+    m.trench({{40, 230}, {120, 240}, {200, 226}, {270, 260}});
+    m.trench({{380, 520}, {440, 470}, {520, 470}, {600, 450}});
+    for (QPointF d : {QPointF(90, 262), QPointF(170, 254), QPointF(460, 500), QPointF(560, 480)})
+        m.bunker(d, 6);
+    m.woods(m.blob({620, 40}, 40, 14, 0.3), 3.2);
     m.rubble(m.blob({560, 520}, 50, 40), 260);
     // Abandoned vehicles along the road, dark against the snow.
     QPainter& p = m.painter();
@@ -173,6 +181,7 @@ QImage drawStalingradKessel() {
     }
     m.craters(MapKit::polygon({{300, 60}, {660, 60}, {660, 260}, {300, 260}}), 70);
     m.label({220, 140}, QStringLiteral("BALKA"), 7, Align::Centre, true);
+    m.label({400, 600}, QStringLiteral("HILL 137"), 7);
     m.label({490, 86}, QStringLiteral("PITOMNIK"), 11);
     m.keyPoint({490, 130}, QStringLiteral("A"), QStringLiteral("AIRFIELD"), {0, 24}, Align::Centre);
     m.keyPoint({250, 362}, QStringLiteral("B"), QStringLiteral("RAIL HALT"), {0, 22}, Align::Centre);

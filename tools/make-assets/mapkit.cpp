@@ -124,12 +124,12 @@ void MapKit::ground(const std::function<double(double, double)>& height) {
             double shade = 1 + grain * grainAmount;
 
             const double hx = (h(x + 1, y) - h(x - 1, y)) / 2, hy = (h(x, y + 1) - h(x, y - 1)) / 2;
-            const double k = 160;
+            const double k = 110;
             double nx = -hx * k, ny = -hy * k, nz = 1;
             const double nn = std::sqrt(nx * nx + ny * ny + nz * nz);
             nx /= nn, ny /= nn, nz /= nn;
             const double dot = (nx * lx + ny * ly + nz * lz) / lnorm;
-            shade *= 1 + t.relief * (dot - lz / lnorm) * 1.5;
+            shade *= std::clamp(1 + t.relief * (dot - lz / lnorm) * 1.1, 0.66, 1.28);
             c = scaled(c, shade);
 
             if (t.contourStep > 0) {
@@ -292,8 +292,12 @@ void MapKit::fields(const QPainterPath& region, double angleDeg, double minWidth
 void MapKit::woods(const QPainterPath& region, double crown) {
     const Terrain& t = m_terrain;
     const QImage mask = maskOf(region);
-    QPainter& p = m_painter;
-    p.save();
+    // The wood grows on its own layer, which is then cut back wherever water,
+    // a road or a building already lies, so that none of them is overgrown.
+    QImage layer(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(scaled(t.woodDark, 0.8), 1.2));
     p.setBrush(t.woodDark);
     p.drawPath(region);
@@ -304,24 +308,37 @@ void MapKit::woods(const QPainterPath& region, double crown) {
     for (double y = b.top(); y < b.bottom() + step; y += step * 0.86, ++row) {
         for (double x = b.left() + (row % 2) * step / 2; x < b.right() + step; x += step) {
             const QPointF at(x + m_rng.range(-1.6, 1.6), y + m_rng.range(-1.6, 1.6));
-            if (!inMask(mask, at))
+            if (!inMask(mask, at) || !isFree(at))
                 continue;
             const double cr = crown * m_rng.range(0.78, 1.2);
             p.setBrush(withAlpha(scaled(t.woodDark, 0.7), 170));
             p.drawEllipse(at + QPointF(1.3, 1.5), cr, cr);
             const double pick = m_rng.unit();
-            const QColor body = pick < 0.45 ? t.wood : pick < 0.75 ? t.woodLight : mix(t.wood, t.woodDark, 0.5);
+            QColor body = pick < 0.45 ? t.wood : pick < 0.75 ? t.woodLight : mix(t.wood, t.woodDark, 0.5);
+            // Stands of older and younger trees give the wood a grain.
+            const double stand = m_noise.fbm(at.x() / 60 + 500, at.y() / 60, 3);
+            if (t.woodAlt.isValid() && m_noise.value(at.x() / 15 - 300, at.y() / 15) < t.woodAltShare)
+                body = scaled(t.woodAlt, m_rng.range(0.9, 1.1));
+            body = scaled(body, 0.82 + 0.36 * stand);
             p.setBrush(body);
             p.drawEllipse(at, cr, cr);
             p.setBrush(withAlpha(scaled(body, 1.22), 120));
             p.drawEllipse(at + QPointF(-cr * 0.3, -cr * 0.32), cr * 0.45, cr * 0.45);
-            if (t.snowyWoods && m_rng.chance(0.7)) {
+            if (t.snowyWoods && m_rng.chance(0.45)) {
                 p.setBrush(QColor(244, 247, 250, 200));
                 p.drawEllipse(at + QPointF(-cr * 0.2, -cr * 0.25), cr * 0.35, cr * 0.3);
             }
         }
     }
-    p.restore();
+    p.end();
+    for (int y = 0; y < kHeight; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        const uchar* blocked = m_blocked.constScanLine(y);
+        for (int x = 0; x < kWidth; ++x)
+            if (blocked[x] > 127)
+                line[x] = 0;
+    }
+    m_painter.drawImage(0, 0, layer);
 }
 
 void MapKit::orchard(const QPainterPath& region, double angleDeg) {
@@ -520,8 +537,11 @@ void MapKit::drawRoad(const QPainterPath& path, Road kind, int pass) {
             p.setPen(QPen(t.street, 5.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         break;
     case Road::Track:
-        if (pass == 0)
-            return;
+        if (pass == 0) {
+            p.setPen(QPen(withAlpha(mix(t.fieldGround, Qt::white, 0.25), 170), 4.5, Qt::SolidLine,
+                          Qt::RoundCap, Qt::RoundJoin));
+            break;
+        }
         {
             QPen pen(t.track, 1.7, Qt::CustomDashLine, Qt::FlatCap, Qt::RoundJoin);
             pen.setDashPattern({3.2, 1.8});

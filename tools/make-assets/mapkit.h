@@ -34,6 +34,8 @@ struct Terrain {
     QColor wood = QColor(70, 112, 58), woodDark = QColor(42, 74, 38),
            woodLight = QColor(96, 138, 72);
     bool snowyWoods = false;
+    QColor woodAlt;            // a second kind of tree mixed in, if valid
+    double woodAltShare = 0;
     std::vector<QColor> crops;
     QColor fieldGround = QColor(120, 140, 80); // hedges and balks between fields
     QColor road = QColor(250, 236, 180), roadCasing = QColor(96, 72, 52),
@@ -92,7 +94,8 @@ public:
     void frozenRiver(const Points& pts, double width);
 
     // Communications: queued and drawn together by network(), so that the
-    // casings of crossing roads never cut through each other's fill.
+    // casings of crossing roads never cut through each other's fill. Woods
+    // grown afterwards leave room for them.
     void road(const Points& pts, Road kind, bool smoothed = true);
     void rail(const Points& pts, bool smoothed = true);
     void network();

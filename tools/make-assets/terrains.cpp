@@ -65,16 +65,16 @@ Terrain winter() {
     t.relief = 0.75;
     t.contourStep = 0.05;
     t.contour = QColor(120, 140, 170, 80);
-    t.crops = {QColor(238, 240, 242), QColor(228, 232, 236), QColor(244, 245, 246),
-               QColor(222, 224, 226)};
-    t.fieldGround = QColor(206, 206, 204);
+    t.crops = {QColor(240, 242, 244), QColor(234, 237, 240), QColor(246, 247, 248),
+               QColor(230, 232, 234)};
+    t.fieldGround = QColor(214, 214, 210);
     t.wood = QColor(58, 84, 70);
     t.woodDark = QColor(34, 54, 46);
     t.woodLight = QColor(84, 110, 92);
     t.snowyWoods = true;
-    t.road = QColor(214, 200, 178);
-    t.roadCasing = QColor(96, 84, 72);
-    t.track = QColor(126, 114, 100);
+    t.road = QColor(206, 188, 160);
+    t.roadCasing = QColor(80, 68, 56);
+    t.track = QColor(110, 96, 80);
     t.street = QColor(214, 210, 204);
     t.builtUp = QColor(218, 216, 212);
     t.roofs = {QColor(236, 238, 240), QColor(214, 216, 220), QColor(150, 120, 100)};
@@ -91,8 +91,8 @@ Terrain alpine() {
     t.high = QColor(150, 140, 120);
     t.dry = QColor(160, 166, 110);
     t.grain = QColor(0, 0, 0, 120);
-    t.relief = 1.1;
-    t.contourStep = 0.04;
+    t.relief = 0.95;
+    t.contourStep = 0.05;
     t.contour = QColor(110, 80, 50, 80);
     t.snowLine = 0.7;
     t.snow = QColor(244, 246, 250);
