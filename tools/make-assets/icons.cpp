@@ -239,9 +239,9 @@ QImage emblem() {
     for (int side : {-1, 1}) {
         p.save();
         // The grip sits on one side and the muzzle reaches across to the other.
-        p.translate(87 + side * 22, 92);
-        p.scale(-side * 1.0, 1.0);
-        p.rotate(-42);
+        p.translate(87 + side * 30, 84);
+        p.scale(-side * 1.3, 1.3);
+        p.rotate(-40);
         p.setPen(QPen(QColor(12, 12, 14), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(steel);
         p.drawPath(gun);
