@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Writes the drawn resources into the output folder and, last, the resource
+// collection file that lists them. Every write is checked against the list of
+// resources the programs know, so nothing is drawn that no one can load and
+// nothing the programs load is left undrawn.
+namespace assetgen {
+
+class Output {
+public:
+    explicit Output(const QString& folder);
+
+    // Lossless, for everything whose exact pixels matter.
+    void png(const QString& resourcePath, const QImage& image);
+    // The board pictures.
+    void jpeg(const QString& resourcePath, const QImage& image, int quality);
+    void raw(const QString& resourcePath, const QByteArray& bytes);
+
+    // Writes kelvarn.qrc; fails when a known resource was not written.
+    void finish();
+
+private:
+    void store(const QString& resourcePath, const QByteArray& bytes);
+
+    QString m_folder;
+    QStringList m_written;
+};
+
+} // namespace assetgen
