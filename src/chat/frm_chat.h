@@ -32,8 +32,8 @@ public:
     static constexpr int kMinOuterHeightTwips = 1400;
 
     static constexpr char kCaption[] = "Kelvarn Chat";
-    static constexpr char kSendPicture[] = ":/chat/send.png";
-    static constexpr char kWindowIcon[] = ":/chat/chat_icon.png";
+    static constexpr char kSendPicture[] = ":/buttons/send.png";
+    static constexpr char kWindowIcon[] = ":/icons/chat_window.png";
 
     explicit frmChat(QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "shell/frmInfo.h"
 
+#include "shell/assets.h"
+
 #include "shell/main_controls.h"
 #include "shell/platform.h"
 #include "shell/units.h"
@@ -74,7 +76,7 @@ frmInfo::frmInfo(Platform& platform) : QWidget(nullptr), m_platform(platform) {
     setWindowTitle(QStringLiteral("Info"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
-    setWindowIcon(QIcon(loadPicture(QStringLiteral(":/icons/info.png"), QSize(16, 16), "i")));
+    setWindowIcon(QIcon(loadPicture(assets::kInfoWindowIcon, QSize(16, 16), "i")));
     setFixedSize(twips(5490), twips(5595));
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -82,20 +84,26 @@ frmInfo::frmInfo(Platform& platform) : QWidget(nullptr), m_platform(platform) {
     setPalette(p);
 
     // Back to front: skin, emblem, links, text blocks, so the front ones cover.
-    const auto skin = [this](const QString& res, int l, int t, int w, int h) {
-        skinPicture(this, res)->setGeometry(twipsRect(l, t, w, h));
+    const auto skin = [this](const QString& res, int l, int t, int w, int h, bool mirrorH,
+                             bool mirrorV) {
+        QLabel* piece = skinPicture(this, res);
+        if (mirrorH || mirrorV)
+            piece->setPixmap(
+                QPixmap::fromImage(piece->pixmap().toImage().mirrored(mirrorH, mirrorV)));
+        piece->setGeometry(twipsRect(l, t, w, h));
     };
-    skin(QStringLiteral(":/skin/top_left.png"), 0, 0, 195, 195);
-    skin(QStringLiteral(":/skin/top_right.png"), 5280, 0, 195, 195);
-    skin(QStringLiteral(":/skin/bottom_left.png"), 0, 5400, 195, 195);
-    skin(QStringLiteral(":/skin/bottom_right.png"), 5280, 5400, 195, 195);
-    skin(QStringLiteral(":/skin/edge.png"), 120, 0, 5235, 195);
-    skin(QStringLiteral(":/skin/edge.png"), 120, 5400, 5250, 195);
-    skin(QStringLiteral(":/skin/side.png"), 0, 195, 195, 5205);
-    skin(QStringLiteral(":/skin/side.png"), 5280, 195, 195, 5205);
+    // Edges first, so that the corners lie over their ends.
+    skin(assets::kSkinTopBottom, 120, 0, 5235, 195, false, false);
+    skin(assets::kSkinTopBottom, 120, 5400, 5250, 195, false, true);
+    skin(assets::kSkinSide, 0, 195, 195, 5205, false, false);
+    skin(assets::kSkinSide, 5280, 195, 195, 5205, true, false);
+    skin(assets::kSkinTopLeft, 0, 0, 195, 195, false, false);
+    skin(assets::kSkinTopRight, 5280, 0, 195, 195, false, false);
+    skin(assets::kSkinBottomLeft, 0, 5400, 195, 195, false, false);
+    skin(assets::kSkinBottomRight, 5280, 5400, 195, 195, false, false);
 
     auto* emblem = new QLabel(this);
-    emblem->setPixmap(loadPicture(QStringLiteral(":/icons/emblem.png"), QSize(174, 159)));
+    emblem->setPixmap(loadPicture(assets::kEmblem, QSize(174, 159)));
     emblem->setScaledContents(true);
     emblem->setGeometry(twipsRect(1440, 240, 2610, 2385));
 

@@ -6,6 +6,7 @@
 #include "board/classes.h"
 #include "board/tools.h"
 #include "chat/chat.h"
+#include "maps/catalogue.h"
 #include "maps/map_selection.h"
 #include "maps/saved_boards.h"
 #include "chat/frm_chat.h"
@@ -14,6 +15,7 @@
 #include "roster/roster_grid.h"
 #include "session/packets.h"
 #include "shell/address_discovery.h"
+#include "shell/assets.h"
 #include "shell/frmInfo.h"
 #include "shell/layout.h"
 #include "shell/platform.h"
@@ -40,16 +42,7 @@ constexpr std::uint32_t kBoxColour = 0x00CBD3DE;
 constexpr std::uint32_t kFlagColour = 0x000080FF;
 constexpr QSize kClientSize(863, 717);
 
-QStringList mapListOrder() {
-    return {QStringLiteral("_________"), "Arad", "Baksan Valley", "Barashka", "Basovka", "Bondarevo",
-            "Hedgehog", "Kaukasus", "KonigsPlatz", "Krasnyi Oktyabr", "LyesKrovy", "Odessa",
-            "Ogledow", "Rakowice", "StalingradKessel", QStringLiteral("----------------"),
-            "Black Day July_B1", "Orel"};
-}
-
-QImage mapPicture(const QString& name) {
-    return QImage(QStringLiteral(":/maps/") + name + QStringLiteral(".jpg"));
-}
+QImage mapPicture(const QString& name) { return catalogueMap(name).value_or(QImage()); }
 } // namespace
 
 // Saving and loading work on the board, the map list and the zoom list
@@ -88,7 +81,9 @@ private:
 
 frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
     : QWidget(parent), m_prompts(prompts), m_platform(platform) {
+    assets::ensureLoaded();
     setWindowTitle(QStringLiteral("Kelvarn"));
+    setWindowIcon(QIcon(assets::kAppIcon));
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, bgr(0x00808080));
@@ -116,6 +111,10 @@ frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
     m_board = new Board(*m_session, this);
     m_board->setPrompts(&m_prompts);
     m_board->setPlatform(&m_platform);
+    m_board->setMarkerPictures(Tool::Attack, QImage(assets::kMarkerAttack),
+                               QImage(assets::kMarkerAttackMask));
+    m_board->setMarkerPictures(Tool::Defend, QImage(assets::kMarkerDefend),
+                               QImage(assets::kMarkerDefendMask));
     m_boardView = new BoardView(*m_board, c.fraMap);
     m_palette = new ClassPalette(this);
     m_maps = new MapSelection(*m_board, *m_session, m_prompts, &mapPicture, this);
@@ -186,7 +185,7 @@ void frmKelvarn::showTool(int tool) {
     }
     case Tool::Eraser:
         colourSwatch(c.picEraser, 0x00FFFFFF);
-        c.picEraser->setPixmap(loadPicture(QStringLiteral(":/tools/eraser.png"), QSize(18, 18)));
+        c.picEraser->setPixmap(loadPicture(assets::kEraser, QSize(18, 18)));
         break;
     }
 }
@@ -212,8 +211,7 @@ void frmKelvarn::wireControls() {
     // Chat.
     connect(c.imgChat, &PictureButton::clicked, this, [this] { imgChat_Click(); });
     connect(m_chat, &Chat::alertChanged, this, [this](bool alert) {
-        c.imgChat->setPicture(alert ? QStringLiteral(":/chat/chat_alert.png")
-                                    : QStringLiteral(":/chat/chat.png"));
+        c.imgChat->setPicture(alert ? assets::kChatAlert : assets::kChat);
     });
 
     // Address discovery: only the user's pick starts a lookup, not the
@@ -269,7 +267,7 @@ void frmKelvarn::setBoxColour(QWidget* box, std::uint32_t colour) {
 // ---------------------------------------------------------------- start-up
 
 void frmKelvarn::Form_Load() {
-    c.cboMap->addItems(mapListOrder());
+    c.cboMap->addItems(mapListNames());
     m_maps->ApplyMap(QStringLiteral("Odessa"));
     m_saved->createFolders();
     m_address->ShowOwnAddress(QStringLiteral("Form Load"));

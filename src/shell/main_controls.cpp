@@ -1,6 +1,7 @@
 #include "shell/main_controls.h"
 
 #include "board/classes.h"
+#include "shell/assets.h"
 #include "shell/units.h"
 #include "shell/widgets.h"
 
@@ -33,20 +34,6 @@ QFont smallFonts(double pointSize) {
 
 namespace {
 
-// Paths of the compiled-in pictures.
-namespace res {
-const QString kSkinTopLeft = QStringLiteral(":/skin/top_left.png");
-const QString kSkinTopRight = QStringLiteral(":/skin/top_right.png");
-const QString kSkinBottomLeft = QStringLiteral(":/skin/bottom_left.png");
-const QString kSkinBottomRight = QStringLiteral(":/skin/bottom_right.png");
-const QString kSkinSide = QStringLiteral(":/skin/side.png");
-const QString kSkinEdge = QStringLiteral(":/skin/edge.png");
-const QString kTrayLeft = QStringLiteral(":/skin/tray_left.png");
-const QString kTrayBar = QStringLiteral(":/skin/tray_bar.png");
-const QString kTrayRight = QStringLiteral(":/skin/tray_right.png");
-const QString kSlideBar = QStringLiteral(":/skin/slide_bar.png");
-const QString kSlider = QStringLiteral(":/skin/slider.png");
-} // namespace res
 
 void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twipsRect(left, top, width, height));
@@ -125,6 +112,13 @@ PictureButton* button(QWidget* parent, const QString& resource, const QString& c
     return b;
 }
 
+// The skin has one side piece and one top piece, outer edge left and top;
+// the right and bottom edges are their mirror images.
+void mirror(QLabel* piece, bool horizontal, bool vertical) {
+    const QImage flipped = piece->pixmap().toImage().mirrored(horizontal, vertical);
+    piece->setPixmap(QPixmap::fromImage(flipped));
+}
+
 QLabel* picture(QWidget* parent, const QString& resource, int l, int t, int w, int h) {
     auto* p = skinPicture(parent, resource);
     place(p, l, t, w, h);
@@ -163,22 +157,24 @@ MainControls buildMainControls(QWidget* window) {
     place(c.Command1, 6240, 7320, 735, 255);
     c.Command1->hide();
     c.fraRtMenu = frame(window, 10425, 195, 2340, 10050, 0x00808080);
-    c.imgInfo = button(window, QStringLiteral(":/buttons/info.png"), QStringLiteral("i"), 11715,
+    c.imgInfo = button(window, assets::kButtonInfo, QStringLiteral("i"), 11715,
                        10305, QSize(16, 15));
     c.imgInfo->setPressedOffset(QPoint(-1, -1));
-    c.imgUIBottomRt = picture(window, res::kSkinBottomRight, 12750, 10560, 195, 195);
+    c.imgUIBottomRt = picture(window, assets::kSkinBottomRight, 12750, 10560, 195, 195);
     c.lblVersion = label(window, QStringLiteral("v. ") + QStringLiteral(KELVARN_VERSION), 11775,
                          10320, 915, 210, Qt::AlignRight, verdana(8.25), 0x00515151);
     c.shpBorder = ShapeWidget::outline(window, 0x00000000);
     place(c.shpBorder, 180, 195, 9990, 9525);
-    c.imgUIBottom = picture(window, res::kSkinEdge, 195, 10560, 12570, 195);
-    c.imgUIBottomL = picture(window, res::kSkinBottomLeft, 0, 10560, 195, 195);
-    c.imgUITopRt = picture(window, res::kSkinTopRight, 12750, 15, 195, 195);
+    c.imgUIBottom = picture(window, assets::kSkinTopBottom, 195, 10560, 12570, 195);
+    mirror(c.imgUIBottom, false, true);
+    c.imgUIBottomL = picture(window, assets::kSkinBottomLeft, 0, 10560, 195, 195);
+    c.imgUITopRt = picture(window, assets::kSkinTopRight, 12750, 15, 195, 195);
     c.Line4 = new RuleWidget(window, 0, 15, 12930, 15);
-    c.imgUILeft = picture(window, res::kSkinSide, 0, 210, 195, 10365);
-    c.imgUIRight = picture(window, res::kSkinSide, 12750, 210, 195, 10365);
-    c.imgUITopLeft = picture(window, res::kSkinTopLeft, 0, 15, 195, 195);
-    c.imgUITopBar = picture(window, res::kSkinEdge, 195, 15, 12555, 195);
+    c.imgUILeft = picture(window, assets::kSkinSide, 0, 210, 195, 10365);
+    c.imgUIRight = picture(window, assets::kSkinSide, 12750, 210, 195, 10365);
+    mirror(c.imgUIRight, true, false);
+    c.imgUITopLeft = picture(window, assets::kSkinTopLeft, 0, 15, 195, 195);
+    c.imgUITopBar = picture(window, assets::kSkinTopBottom, 195, 15, 12555, 195);
     stackFrontToBack({c.fraTray, c.fraMap, c.Command1, c.fraRtMenu},
                      {c.imgInfo, c.imgUIBottomRt, c.lblVersion, c.shpBorder, c.imgUIBottom,
                       c.imgUIBottomL, c.imgUITopRt, c.Line4, c.imgUILeft, c.imgUIRight,
@@ -200,24 +196,24 @@ MainControls buildMainControls(QWidget* window) {
         tool->setAlignment(Qt::AlignCenter);
         tool->setCursor(Qt::PointingHandCursor);
     }
-    c.imgSlider = picture(tray, res::kSlider, 990, 420, 195, 240);
-    c.imgUITrayBar = picture(tray, res::kTrayBar, 2160, 0, 6435, 510);
-    c.imgUITrayLeft = picture(tray, res::kTrayLeft, 0, 0, 2205, 510);
-    c.imgSlideBar = picture(tray, res::kSlideBar, 315, 510, 1905, 120);
-    c.imgUITrayRt = picture(tray, res::kTrayRight, 8580, 0, 1380, 510);
+    c.imgSlider = picture(tray, assets::kSlider, 990, 420, 195, 240);
+    c.imgUITrayBar = picture(tray, assets::kTrayMiddle, 2160, 0, 6435, 510);
+    c.imgUITrayLeft = picture(tray, assets::kTrayLeft, 0, 0, 2205, 510);
+    c.imgSlideBar = picture(tray, assets::kSlideBar, 315, 510, 1905, 120);
+    c.imgUITrayRt = picture(tray, assets::kTrayRight, 8580, 0, 1380, 510);
     stackFrontToBack({c.fraTrayBtns, c.picAttack, c.picDefend, c.picColor, c.picEraser},
                      {c.imgSlider, c.imgUITrayBar, c.imgUITrayLeft, c.imgSlideBar, c.imgUITrayRt});
 
     QWidget* btns = c.fraTrayBtns;
     c.cboZoom = selector(btns, {QStringLiteral("1x"), QStringLiteral("2x")}, 0, 45, 615, 300,
                          0x00B4B9C0, 0x00000000, verdana(6.75));
-    c.imgChat = button(btns, QStringLiteral(":/chat/chat.png"), QStringLiteral("C"), 990, 45,
+    c.imgChat = button(btns, assets::kChat, QStringLiteral("C"), 990, 45,
                        QSize(20, 20), QStringLiteral("Chat Window"));
-    c.imgSave = button(btns, QStringLiteral(":/buttons/save.png"), QStringLiteral("Save"), 1665, 45,
+    c.imgSave = button(btns, assets::kButtonSave, QStringLiteral("Save"), 1665, 45,
                        QSize(54, 20));
-    c.imgLoad = button(btns, QStringLiteral(":/buttons/load.png"), QStringLiteral("Load"), 2610, 45,
+    c.imgLoad = button(btns, assets::kButtonLoad, QStringLiteral("Load"), 2610, 45,
                        QSize(54, 20));
-    c.imgClear = button(btns, QStringLiteral(":/buttons/clear.png"), QStringLiteral("Clear"), 3555,
+    c.imgClear = button(btns, assets::kButtonClear, QStringLiteral("Clear"), 3555,
                         45, QSize(54, 20));
 
     // ---------------------------------------------------------- right-hand menu
@@ -235,11 +231,11 @@ MainControls buildMainControls(QWidget* window) {
     c.lstMembers->setFont(verdana(8.25));
     c.fraClasses = panel(menu, 0, 6780, 2535, 1485);
     c.fraUsername = panel(menu, -120, 8355, 2535, 1830);
-    c.imgPlayerRemove = button(menu, QStringLiteral(":/buttons/remove.png"), QStringLiteral("-"), 90,
+    c.imgPlayerRemove = button(menu, assets::kButtonRemove, QStringLiteral("-"), 90,
                                270, QSize(11, 11), QStringLiteral("Remove Bot"));
-    c.imgPlayerAdd = button(menu, QStringLiteral(":/buttons/add.png"), QStringLiteral("+"), 90, 60,
+    c.imgPlayerAdd = button(menu, assets::kButtonAdd, QStringLiteral("+"), 90, 60,
                             QSize(11, 11), QStringLiteral("Add Bot"));
-    c.imgText = button(menu, QStringLiteral(":/buttons/text_color.png"), QStringLiteral("T"), 2070,
+    c.imgText = button(menu, assets::kButtonTextColor, QStringLiteral("T"), 2070,
                        225, QSize(13, 14), QStringLiteral("Change Text Color"));
     auto* line6 = new RuleWidget(menu, -75, 0, 315, 0);
     auto* line2 = new RuleWidget(menu, 2325, 120, 2325, 0);
@@ -272,11 +268,11 @@ MainControls buildMainControls(QWidget* window) {
     c.txtIP = textBox(host, empty, 240, 720, 1410, 285);
     c.cboIP = selector(host, {QStringLiteral("External IP"), QStringLiteral("Local IP")}, 240, 480,
                        1410, 285, 0x00636669, 0x00CBD3DE, smallFonts(6.75));
-    c.imgBackHost = button(host, QStringLiteral(":/buttons/back.png"), QStringLiteral("<<"), 240,
+    c.imgBackHost = button(host, assets::kButtonBack, QStringLiteral("<<"), 240,
                            1200, QSize(20, 20), QStringLiteral("Back"));
-    c.imgHostStart = button(host, QStringLiteral(":/buttons/start.png"), QStringLiteral("Start"), 840,
+    c.imgHostStart = button(host, assets::kButtonStart, QStringLiteral("Start"), 840,
                             1200, QSize(62, 20));
-    c.imgHostDisconnect = button(host, QStringLiteral(":/buttons/disconnect.png"),
+    c.imgHostDisconnect = button(host, assets::kButtonDisconnect,
                                  QStringLiteral("Disconnect"), 720, 1200, QSize(78, 20));
     c.imgHostDisconnect->hide();
     auto* hostPortLabel = label(host, QStringLiteral("Port:"), 1755, 480, 615, 255, Qt::AlignLeft,
@@ -297,15 +293,15 @@ MainControls buildMainControls(QWidget* window) {
     QWidget* join = c.fraJoin;
     c.txtJoinIP = textBox(join, empty, 840, 480, 1515, 285);
     c.txtPort = textBox(join, QStringLiteral("49278"), 840, 840, 930, 285);
-    c.imgBackJoin = button(join, QStringLiteral(":/buttons/back.png"), QStringLiteral("<<"), 240,
+    c.imgBackJoin = button(join, assets::kButtonBack, QStringLiteral("<<"), 240,
                            1260, QSize(20, 20), QStringLiteral("Back"));
-    c.imgConnect = button(join, QStringLiteral(":/buttons/connect.png"), QStringLiteral("Connect"),
+    c.imgConnect = button(join, assets::kButtonConnect, QStringLiteral("Connect"),
                           840, 1260, QSize(62, 20));
     auto* joinTitle = label(join, QStringLiteral("Join Session"), 360, 90, 1935, 255,
                             Qt::AlignHCenter, verdana(8.25));
     auto* ipLabel = label(join, QStringLiteral("IP:"), 360, 480, 375, 255, Qt::AlignRight,
                           verdana(8.25), 0x00CBD3DE);
-    c.imgClientDisconnect = button(join, QStringLiteral(":/buttons/disconnect.png"),
+    c.imgClientDisconnect = button(join, assets::kButtonDisconnect,
                                    QStringLiteral("Disconnect"), 720, 1260, QSize(78, 20));
     c.imgClientDisconnect->hide();
     auto* portLabel = label(join, QStringLiteral("Port:"), 240, 840, 495, 255, Qt::AlignRight,
@@ -323,9 +319,9 @@ MainControls buildMainControls(QWidget* window) {
     auto* userRule = new RuleWidget(user, 2445, 0, 2445, 5010);
     auto* userLabel = label(user, QStringLiteral("Username:"), 360, 120, 1935, 255, Qt::AlignLeft,
                             verdana(8.25));
-    c.imgJoin = button(user, QStringLiteral(":/buttons/join.png"), QStringLiteral("Join"), 900, 1260,
+    c.imgJoin = button(user, assets::kButtonJoin, QStringLiteral("Join"), 900, 1260,
                        QSize(54, 20));
-    c.imgHost = button(user, QStringLiteral(":/buttons/host.png"), QStringLiteral("Host"), 900, 900,
+    c.imgHost = button(user, assets::kButtonHost, QStringLiteral("Host"), 900, 900,
                        QSize(54, 20));
     panelChrome(user, QRect(120, 360, 2385, 1335), QRect(120, 0, 2385, 495));
     stackFrontToBack({c.txtUser}, {userRule, userLabel, c.imgJoin, c.imgHost});
