@@ -48,17 +48,20 @@ void makeExecutable(const QString& path) {
 } // namespace
 #endif
 
-bool replaceWithBackup(const QString& from, const QString& target, const QString& backup) {
+bool renameFile(const QString& from, const QString& to) { return QFile::rename(from, to); }
+
+bool replaceWithBackup(const QString& from, const QString& target, const QString& backup,
+                       RenameFile rename) {
     if (!QFileInfo::exists(from))
         return false;
     if (QFileInfo::exists(backup) && !QFile::remove(backup))
         return false;
     const bool hadTarget = QFileInfo::exists(target);
-    if (hadTarget && !QFile::rename(target, backup))
+    if (hadTarget && !rename(target, backup))
         return false;
-    if (!QFile::rename(from, target)) {
+    if (!rename(from, target)) {
         if (hadTarget)
-            QFile::rename(backup, target);
+            rename(backup, target);
         return false;
     }
     if (hadTarget)

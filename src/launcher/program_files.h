@@ -23,6 +23,11 @@ bool replaceProgramFile(const QString& from, const QString& target);
 // old program is moved aside to `backup`, the new one moved in, and the old
 // one moved back when that fails. A backup that cannot be deleted afterwards
 // (a running program on Windows) is left for the next update to clear.
-bool replaceWithBackup(const QString& from, const QString& target, const QString& backup);
+// `rename` moves one file to a free name; it is a parameter so that a failing
+// move can be shown on systems where the real one rarely fails.
+using RenameFile = bool (*)(const QString& from, const QString& to);
+bool renameFile(const QString& from, const QString& to);
+bool replaceWithBackup(const QString& from, const QString& target, const QString& backup,
+                       RenameFile rename = &renameFile);
 
 } // namespace kelvarn::launcher
