@@ -51,7 +51,9 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry) {
 
 // The chunk loop lets the window repaint the bar and take a close between
 // chunks; every step after it checks whether the window was closed meanwhile.
-void letEventsRun() { QCoreApplication::processEvents(); }
+void letEventsRun() {
+    QCoreApplication::processEvents();
+}
 
 qint64 contentLength(const QNetworkReply& reply) {
     bool ok = false;
@@ -87,19 +89,23 @@ frmUpdate::frmUpdate(LauncherPlatform& platform, LauncherPrompts& prompts,
     m_lblVersion = makeLabel(this, QString(), twipsRect(330, 690, 3465, 255));
 }
 
-frmUpdate::~frmUpdate() { delete m_reply.data(); }
+frmUpdate::~frmUpdate() {
+    delete m_reply.data();
+}
 
 QString frmUpdate::localPath(const char* name) const {
     return QDir(m_folder).filePath(QString::fromLatin1(name));
 }
 
-void frmUpdate::Form_Load() { CheckVersion(); }
+void frmUpdate::Form_Load() {
+    CheckVersion();
+}
 
 void frmUpdate::CheckVersion() {
     m_lblVersion->setText(readInstalledVersion(localPath(kVersionFileName)));
     // Byte for byte and untrimmed: the reply is the version text as published.
-    m_remoteVersion =
-        QString::fromLatin1(m_platform.getBlocking(m_settings.url(QString::fromLatin1(kRemoteVersionPath))));
+    m_remoteVersion = QString::fromLatin1(
+        m_platform.getBlocking(m_settings.url(QString::fromLatin1(kRemoteVersionPath))));
     if (m_ended)
         return;
 
@@ -207,7 +213,8 @@ void frmUpdate::InstallDownload(QNetworkReply& reply) {
     const bool recorded = writeInstalledVersion(localPath(kVersionFileName), m_remoteVersion);
     m_platform.OpenAnyFile(m_settings.url(QString::fromLatin1(kRemoteLogPath)).toString());
     if (!recorded) {
-        m_prompts.message(QString::fromLatin1(kTitle), QString::fromLatin1(kVersionNotRecordedText));
+        m_prompts.message(QString::fromLatin1(kTitle),
+                          QString::fromLatin1(kVersionNotRecordedText));
         StartProgramAndClose();
         return;
     }

@@ -40,8 +40,8 @@ public:
         "The new version of Kelvarn was installed, but the file \"v.txt\" could not be "
         "written, so the update may be offered again.";
 
-    frmUpdate(LauncherPlatform& platform, LauncherPrompts& prompts,
-              const UpdateSettings& settings, QWidget* parent = nullptr);
+    frmUpdate(LauncherPlatform& platform, LauncherPrompts& prompts, const UpdateSettings& settings,
+              QWidget* parent = nullptr);
     ~frmUpdate() override;
 
     // The load step: runs the check before the window is first shown.

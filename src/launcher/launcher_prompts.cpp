@@ -20,8 +20,8 @@ void QtLauncherPrompts::message(const QString& title, const QString& text) {
 }
 
 bool QtLauncherPrompts::askOkCancel(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, title, shown(text),
-                    QMessageBox::Ok | QMessageBox::Cancel, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, title, shown(text), QMessageBox::Ok | QMessageBox::Cancel,
+                    m_parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;

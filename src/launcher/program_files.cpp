@@ -48,7 +48,9 @@ void makeExecutable(const QString& path) {
 } // namespace
 #endif
 
-bool renameFile(const QString& from, const QString& to) { return QFile::rename(from, to); }
+bool renameFile(const QString& from, const QString& to) {
+    return QFile::rename(from, to);
+}
 
 bool replaceWithBackup(const QString& from, const QString& target, const QString& backup,
                        RenameFile rename) {

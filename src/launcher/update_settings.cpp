@@ -12,8 +12,8 @@ UpdateSettings UpdateSettings::fromEnvironment() {
 UpdateSettings UpdateSettings::from(const QString& serverText, const QString& publicKeyHex) {
     UpdateSettings s;
 
-    const QString text = serverText.trimmed().isEmpty() ? QString::fromLatin1(kDefaultServer)
-                                                        : serverText.trimmed();
+    const QString text =
+        serverText.trimmed().isEmpty() ? QString::fromLatin1(kDefaultServer) : serverText.trimmed();
     const QUrl given(text, QUrl::StrictMode);
     const QString scheme = given.scheme().toLower();
     if (given.isValid() && (scheme == u"http" || scheme == u"https") && !given.host().isEmpty()) {
@@ -24,9 +24,8 @@ UpdateSettings UpdateSettings::from(const QString& serverText, const QString& pu
         s.server = server;
     }
 
-    const QString keyText = publicKeyHex.trimmed().isEmpty()
-                                ? QString::fromLatin1(kDefaultPublicKey)
-                                : publicKeyHex;
+    const QString keyText =
+        publicKeyHex.trimmed().isEmpty() ? QString::fromLatin1(kDefaultPublicKey) : publicKeyHex;
     s.publicKey = parseKeyHex(keyText, kPublicKeyBytes).value_or(QByteArray());
     return s;
 }

@@ -25,8 +25,8 @@ std::optional<QByteArray> parseKeyHex(const QString& hex, int size) {
     if (text.size() != size * 2)
         return std::nullopt;
     for (char c : text) {
-        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-                           (c >= 'A' && c <= 'F');
+        const bool digit =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         if (!digit)
             return std::nullopt;
     }

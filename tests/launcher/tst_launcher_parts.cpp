@@ -82,17 +82,18 @@ void TstLauncherParts::settings_data() {
     QTest::newRow("plain http with port, path dropped")
         << QStringLiteral("http://example.org:8080/mirror/?q=1") << someKey
         << QStringLiteral("http://example.org:8080/Kelvarn/Update/v.txt") << true;
-    QTest::newRow("scheme in capitals") << QStringLiteral(" HTTPS://Example.org ") << someKey
-                                        << QStringLiteral("https://example.org/Kelvarn/Update/v.txt")
-                                        << true;
-    QTest::newRow("not a web scheme") << QStringLiteral("ftp://example.org") << someKey << QString()
-                                      << true;
+    QTest::newRow("scheme in capitals")
+        << QStringLiteral(" HTTPS://Example.org ") << someKey
+        << QStringLiteral("https://example.org/Kelvarn/Update/v.txt") << true;
+    QTest::newRow("not a web scheme")
+        << QStringLiteral("ftp://example.org") << someKey << QString() << true;
     QTest::newRow("no scheme") << QStringLiteral("example.org") << someKey << QString() << true;
-    QTest::newRow("key too short") << QString() << QStringLiteral("abcd")
-                                   << QStringLiteral("https://update.kelvarn.net/Kelvarn/Update/v.txt")
-                                   << false;
+    QTest::newRow("key too short")
+        << QString() << QStringLiteral("abcd")
+        << QStringLiteral("https://update.kelvarn.net/Kelvarn/Update/v.txt") << false;
     QTest::newRow("key not hex") << QString() << QStringLiteral("zz").repeated(32)
-                                 << QStringLiteral("https://update.kelvarn.net/Kelvarn/Update/v.txt")
+                                 << QStringLiteral(
+                                        "https://update.kelvarn.net/Kelvarn/Update/v.txt")
                                  << false;
 }
 
@@ -201,10 +202,11 @@ void TstLauncherParts::replaceWithBackup() {
         writeFile(from, "new");
 
     const RenameFile rename =
-        newStuck ? +[](const QString& a, const QString& b) {
-            return !a.endsWith(QStringLiteral("(1).exe")) && QFile::rename(a, b);
-        }
-                 : &renameFile;
+        newStuck
+            ? +[](const QString& a,
+                  const QString&
+                      b) { return !a.endsWith(QStringLiteral("(1).exe")) && QFile::rename(a, b); }
+            : &renameFile;
     QCOMPARE(kelvarn::launcher::replaceWithBackup(from, target, backup, rename), replaced);
     QCOMPARE(readFile(target), replaced ? QByteArray("new") : QByteArray("old"));
     QCOMPARE(QFileInfo::exists(from), newStuck);

@@ -69,9 +69,9 @@ struct Fixture {
     }
 
     frmUpdate& load(const QString& serverUrl = {}) {
-        const auto settings = UpdateSettings::from(
-            serverUrl.isEmpty() ? server.baseUrl() : serverUrl,
-            QString::fromLatin1(key.publicKey.toHex()));
+        const auto settings =
+            UpdateSettings::from(serverUrl.isEmpty() ? server.baseUrl() : serverUrl,
+                                 QString::fromLatin1(key.publicKey.toHex()));
         form = std::make_unique<frmUpdate>(platform, prompts, settings);
         form->Form_Load();
         return *form;
@@ -108,8 +108,8 @@ void TstLauncherUpdate::versionCheck_data() {
     QTest::newRow("newer minor") << QByteArray("2.1.1\r\n") << QByteArray("2.2.0") << true;
     QTest::newRow("older patch") << QByteArray("2.1.1\r\n") << QByteArray("2.0.9") << false;
     QTest::newRow("10 sorts before 9") << QByteArray("2.9.0\r\n") << QByteArray("2.10.0") << false;
-    QTest::newRow("fourth part ignored") << QByteArray("2.1.1\r\n") << QByteArray("2.1.1.7")
-                                         << false;
+    QTest::newRow("fourth part ignored")
+        << QByteArray("2.1.1\r\n") << QByteArray("2.1.1.7") << false;
     QTest::newRow("empty reply") << QByteArray("2.1.1\r\n") << QByteArray() << false;
     QTest::newRow("2 before 2a") << QByteArray("2.1.1\n") << QByteArray("2.1.1a") << true;
     QTest::newRow("reply with line end") << QByteArray("2.1.1\n") << QByteArray("2.1.1\n") << true;

@@ -90,7 +90,8 @@ int sign(const QString& secretPath, const QString& programPath) {
 int verify(const QString& publicHex, const QString& programPath, const QString& signaturePath) {
     const auto key = parseKeyHex(publicHex, kPublicKeyBytes);
     if (!key)
-        return fail(QStringLiteral("the public key must be %1 hex digits").arg(kPublicKeyBytes * 2));
+        return fail(
+            QStringLiteral("the public key must be %1 hex digits").arg(kPublicKeyBytes * 2));
     const auto program = readAll(programPath);
     const auto signature = readAll(signaturePath);
     if (!program || !signature)
