@@ -1,10 +1,34 @@
+#include "launcher/frm_update.h"
+#include "launcher/launcher_platform.h"
+#include "launcher/launcher_prompts.h"
+#include "launcher/update_settings.h"
+
 #include <QApplication>
-#include <QWidget>
+
+// The pictures are compiled into a static library, whose resource table is
+// only linked in when asked for by name; the set may not exist in every build.
+#if __has_include("../../resources/kelvarn.qrc")
+#define KELVARN_LAUNCHER_HAS_RESOURCES 1
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget w;
-    w.setWindowTitle("Kelvarn Update");
-    w.show();
+#ifdef KELVARN_LAUNCHER_HAS_RESOURCES
+    Q_INIT_RESOURCE(kelvarn);
+#endif
+
+    using namespace kelvarn::launcher;
+    QtLauncherPlatform platform;
+    QtLauncherPrompts prompts;
+    frmUpdate window(platform, prompts, UpdateSettings::fromEnvironment());
+    prompts.setParent(&window);
+
+    // The check runs before the window is first shown; when it starts the
+    // program at once, the launcher ends without ever showing a window.
+    window.Form_Load();
+    if (window.hasEnded())
+        return 0;
+    QObject::connect(&window, &frmUpdate::ended, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,0 +1,26 @@
+#include "launcher/download_progress.h"
+
+#include <QString>
+
+namespace kelvarn::launcher {
+
+double DownloadProgress::stepFor(qint64 totalBytes) {
+    if (totalBytes <= 0)
+        return 0.0;
+    const double step = double(kChunkBytes) / double(totalBytes) * kFullWidth;
+    // Rounded the way the step is shown: four decimals, read back.
+    return QString::number(step, 'f', 4).toDouble();
+}
+
+void DownloadProgress::advance() {
+    if (m_barWidth >= kFullWidth)
+        return;
+    if (m_progress + m_step > kFullWidth) {
+        m_barWidth = kFullWidth;
+        return;
+    }
+    m_progress += m_step;
+    m_barWidth = qMin(qRound(m_progress), kFullWidth);
+}
+
+} // namespace kelvarn::launcher

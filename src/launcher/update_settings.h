@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+namespace kelvarn::launcher {
+
+// Where updates come from and who must have signed them. Both are settings
+// with working defaults, read from the environment at start.
+struct UpdateSettings {
+    // The update server: scheme, host and port only; the paths below are
+    // fixed. Invalid when the setting names no http or https server, which
+    // the check treats like a server that does not answer.
+    QUrl server;
+    // The Ed25519 public key that signs released programs; empty when the
+    // setting is malformed, which makes every download fail its check.
+    QByteArray publicKey;
+
+    static constexpr char kDefaultServer[] = "https://update.kelvarn.net";
+    // The project's release key (public half).
+    static constexpr char kDefaultPublicKey[] =
+        "3324a29fac68251e29524738b463c4e50946c9c20c15e4887954aad63ee21623";
+
+    // KELVARN_UPDATE_URL and KELVARN_UPDATE_PUBKEY; unset or empty means the
+    // default.
+    static UpdateSettings fromEnvironment();
+    static UpdateSettings from(const QString& serverText, const QString& publicKeyHex);
+
+    // The address of a fixed path on the server; invalid when the server is.
+    QUrl url(const QString& path) const;
+};
+
+// The fixed paths on the update server.
+inline constexpr char kRemoteVersionPath[] = "/Kelvarn/Update/v.txt";
+inline constexpr char kRemoteProgramPath[] = "/Kelvarn/Update/Kelvarn.exe";
+inline constexpr char kRemoteSignaturePath[] = "/Kelvarn/Update/Kelvarn.exe.sig";
+inline constexpr char kRemoteLogPath[] = "/Kelvarn/Update/UpdateLog.txt";
+
+// Local names in the program folder, after the platform's habits.
+inline constexpr char kVersionFileName[] = "v.txt";
+#ifdef Q_OS_WIN
+inline constexpr char kProgramFileName[] = "Kelvarn.exe";
+inline constexpr char kDownloadFileName[] = "Kelvarn(1).exe";
+#else
+inline constexpr char kProgramFileName[] = "Kelvarn";
+inline constexpr char kDownloadFileName[] = "Kelvarn(1)";
+#endif
+
+} // namespace kelvarn::launcher
