@@ -30,7 +30,7 @@ constexpr std::uint32_t kTroughColour = 0x00404040;
 constexpr std::uint32_t kBarColour = 0x000080FF;
 constexpr std::uint32_t kTextColour = 0x00CBD3DE;
 
-constexpr char kIconPath[] = ":/icons/kelvarn.png";
+constexpr char kIconPath[] = ":/icons/app.png";
 
 void paintBackground(QWidget* w, std::uint32_t colour) {
     QPalette p = w->palette();

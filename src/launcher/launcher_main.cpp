@@ -3,19 +3,13 @@
 #include "launcher/launcher_prompts.h"
 #include "launcher/update_settings.h"
 
-#include <QApplication>
+#include "shell/assets.h"
 
-// The pictures are compiled into a static library, whose resource table is
-// only linked in when asked for by name; the set may not exist in every build.
-#if __has_include("../../resources/kelvarn.qrc")
-#define KELVARN_LAUNCHER_HAS_RESOURCES 1
-#endif
+#include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-#ifdef KELVARN_LAUNCHER_HAS_RESOURCES
-    Q_INIT_RESOURCE(kelvarn);
-#endif
+    kelvarn::assets::ensureLoaded();
 
     using namespace kelvarn::launcher;
     QtLauncherPlatform platform;

@@ -65,7 +65,7 @@ QPlainTextEdit* textBlock(QWidget* parent, const QString& text, QRect twipsGeome
 QString frmInfo::homePage() {
     QString server = qEnvironmentVariable("KELVARN_UPDATE_URL");
     if (server.isEmpty())
-        server = QStringLiteral("https://kelvarn.example.net");
+        server = QStringLiteral("https://update.kelvarn.net");
     while (server.endsWith('/'))
         server.chop(1);
     return server + QStringLiteral("/Kelvarn/");
