@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/frm_chat.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,7 +12,6 @@
 namespace kelvarn {
 
 class SessionLink;
-class frmChat;
 
 // The chat of a session. The host is the hub: a client sends its line to the
 // host alone, and the host sends every line it writes or receives to every

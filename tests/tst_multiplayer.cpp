@@ -1,0 +1,244 @@
+// A host and two clients as three main windows in one process, over loopback:
+// what one participant does must look the same on every board, roster and
+// chat log.
+#include "fake_platform.h"
+#include "scripted_prompts.h"
+#include "wire_peer.h"
+
+#include "board/board.h"
+#include "board/board_view.h"
+#include "board/tools.h"
+#include "chat/chat.h"
+#include "maps/map_selection.h"
+#include "roster/roster.h"
+#include "roster/roster_model.h"
+#include "shell/frmKelvarn.h"
+#include "shell/widgets.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+using namespace kelvarn;
+using namespace kelvarn::test;
+
+namespace {
+
+struct Participant {
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    frmKelvarn form{prompts, platform};
+    MainControls& c = form.controls();
+
+    Participant(quint16 drawPort, const QString& user) {
+        form.session().setDrawPort(drawPort);
+        form.Form_Load();
+        form.show();
+        c.txtUser->setText(user);
+    }
+    Board& board() { return form.board(); }
+    QImage picture() { return board().picMap().image(); }
+    QStringList roster() {
+        QStringList rows;
+        for (const RosterRow& r : form.roster().model()->rows())
+            rows << QStringLiteral("%1|%2|%3|%4").arg(r.classCode, r.name, r.slot).arg(r.color);
+        return rows;
+    }
+    // Real pointer input on the board.
+    void stroke(const QList<QPoint>& points) {
+        QWidget* view = &form.boardView();
+        QTest::mousePress(view, Qt::LeftButton, {}, points.first());
+        for (const QPoint& p : points.mid(1)) {
+            QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &move);
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, {}, points.last());
+    }
+};
+
+} // namespace
+
+class TstMultiplayer : public QObject {
+    Q_OBJECT
+
+    quint16 m_port = 0;
+    quint16 m_drawPort = 0;
+    std::unique_ptr<Participant> host, ann, bob;
+
+    void join(Participant& p) {
+        QTest::mouseClick(p.c.imgJoin, Qt::LeftButton);
+        p.c.txtJoinIP->setText("127.0.0.1");
+        p.c.txtPort->setText(QString::number(m_port));
+        QTest::mouseClick(p.c.imgConnect, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return p.c.lblStatus->text() == "Connected"; }));
+    }
+    bool boardsAgree() {
+        return QTest::qWaitFor([&] {
+            return host->picture() == ann->picture() && host->picture() == bob->picture();
+        });
+    }
+    bool rostersAgree(int rows) {
+        return QTest::qWaitFor([&] {
+            return host->roster().size() == rows && ann->roster() == host->roster() &&
+                   bob->roster() == host->roster();
+        });
+    }
+
+private slots:
+    void init() {
+        m_port = freePort();
+        m_drawPort = freePort();
+        host = std::make_unique<Participant>(m_drawPort, "Hank");
+        ann = std::make_unique<Participant>(m_drawPort, "Ann");
+        bob = std::make_unique<Participant>(m_drawPort, "Bob");
+        QTest::mouseClick(host->c.imgHost, Qt::LeftButton);
+        host->c.txtHostPort->setText(QString::number(m_port));
+        QTest::mouseClick(host->c.imgHostStart, Qt::LeftButton);
+        QCOMPARE(host->c.lblStatus->text(), QString("Host Ready"));
+        // The host adds a bot before anybody joins.
+        host->prompts.inputs.push_back(QStringLiteral("Sam"));
+        QTest::mouseClick(host->c.imgPlayerAdd, Qt::LeftButton);
+        join(*ann);
+        join(*bob);
+    }
+    void cleanup() {
+        bob.reset();
+        ann.reset();
+        host.reset();
+    }
+
+    void rosterFollowsJoinsEditsAndLeaves();
+    void strokesMarkersAndIconsLookTheSameEverywhere();
+    void zoomMapAndClearReachEverybody();
+    void chatGoesThroughTheHost();
+    void leavingDrawerReleasesEveryBoard();
+};
+
+void TstMultiplayer::rosterFollowsJoinsEditsAndLeaves() {
+    QVERIFY(rostersAgree(4));
+    QCOMPARE(host->roster(), (QStringList{"|Hank - Host||0", "|Sam||0", "|Ann|1|0", "|Bob|2|0"}));
+
+    // The host gives Ann a class and Bob a colour.
+    host->form.roster().dropClass(2, "MG");
+    host->prompts.colors.push_back(0x000000FF);
+    host->form.roster().cellMouseUp(3, RosterModel::kNameColumn, Qt::RightButton);
+    QVERIFY(rostersAgree(4));
+    QCOMPARE(bob->roster().at(2), QString("MG|Ann|1|0"));
+    QCOMPARE(bob->roster().at(3), QString("|Bob|2|255"));
+
+    // Ann leaves: exactly her row goes, everywhere.
+    QTest::mouseClick(ann->c.imgClientDisconnect, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return host->roster().size() == 3; }));
+    QVERIFY(QTest::qWaitFor([&] { return bob->roster() == host->roster(); }));
+    QCOMPARE(host->roster(), (QStringList{"|Hank - Host||0", "|Sam||0", "|Bob|2|255"}));
+
+    // Bob's connection drops without a word: his row goes too.
+    bob.reset();
+    QVERIFY(QTest::qWaitFor([&] { return host->roster().size() == 2; }));
+}
+
+void TstMultiplayer::strokesMarkersAndIconsLookTheSameEverywhere() {
+    const QImage clean = host->picture();
+    QVERIFY(boardsAgree());
+    ann->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    QList<QPoint> points;
+    for (int i = 0; i <= 40; ++i)
+        points << QPoint(50 + i * 5, 80 + (i % 7) * 3);
+    ann->stroke(points);
+    // The drawer's own board has every move; the others join every fifth, so
+    // they agree with each other pixel for pixel.
+    QVERIFY(QTest::qWaitFor([&] { return host->picture() == bob->picture(); }));
+    QVERIFY(host->picture() != clean);
+    QCOMPARE(QColor(host->picture().pixel(50, 80)), QColor(0, 255, 0));
+    QVERIFY(!host->board().blnBoardLocked() && !bob->board().blnBoardLocked());
+
+    // Bob erases across the stroke, then stamps a marker with the right button.
+    bob->board().toolMouseUp(Tool::Eraser, pointer::kLeft);
+    bob->stroke({QPoint(60, 80), QPoint(70, 82), QPoint(80, 84), QPoint(90, 86), QPoint(100, 88),
+                 QPoint(110, 90)});
+    // Where the eraser was pressed, every board shows the clean map again.
+    const QRect erased(50, 70, 20, 20);
+    QVERIFY(QTest::qWaitFor([&] {
+        return host->picture().copy(erased) == clean.copy(erased) &&
+               ann->picture().copy(erased) == clean.copy(erased);
+    }));
+
+    // Markers and class icons are the same on every board, the placer's too.
+    const QImage before = host->picture();
+    QTest::mouseClick(&bob->form.boardView(), Qt::RightButton, {}, QPoint(300, 300));
+    QVERIFY(host->board().dropClass("SNP", QPoint(100, 50)));
+    QVERIFY(QTest::qWaitFor([&] { return ann->picture() != before && bob->picture() != before; }));
+    const auto sameSquare = [&](Participant& a, Participant& b, QRect r) {
+        return a.picture().copy(r) == b.picture().copy(r);
+    };
+    QVERIFY(QTest::qWaitFor([&] {
+        return sameSquare(*bob, *host, QRect(291, 291, 18, 18)) &&
+               sameSquare(*bob, *ann, QRect(291, 291, 18, 18)) &&
+               sameSquare(*host, *ann, QRect(90, 40, 20, 20)) &&
+               sameSquare(*host, *bob, QRect(90, 40, 20, 20));
+    }));
+    QVERIFY(host->picture() != clean);
+}
+
+void TstMultiplayer::zoomMapAndClearReachEverybody() {
+    ann->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    ann->stroke({QPoint(10, 10), QPoint(20, 20), QPoint(30, 30), QPoint(40, 40), QPoint(50, 50),
+                 QPoint(60, 60)});
+    QVERIFY(QTest::qWaitFor([&] { return host->picture() == bob->picture(); }));
+
+    host->c.cboZoom->setCurrentText("2x");
+    host->board().cboZoom_Click("2x");
+    QVERIFY(QTest::qWaitFor([&] { return bob->picture().width() == 1328; }));
+    QVERIFY(boardsAgree());
+    QCOMPARE(ann->c.cboZoom->currentText(), QString("2x"));
+    QCOMPARE(ann->picture(), ann->board().picZoom().image());
+
+    bob->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    bob->stroke({QPoint(500, 500), QPoint(510, 520), QPoint(520, 540), QPoint(530, 560),
+                 QPoint(540, 580), QPoint(550, 600)});
+    QVERIFY(QTest::qWaitFor([&] { return host->picture() == ann->picture(); }));
+    QVERIFY(host->picture() != host->board().picZoom().image());
+    QTest::mouseClick(host->c.imgClear, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ann->picture() == ann->board().picZoom().image(); }));
+    QVERIFY(boardsAgree());
+
+    host->form.cboMap_Click("Orel");
+    QVERIFY(QTest::qWaitFor([&] { return bob->form.maps().mapText() == "Orel"; }));
+    QVERIFY(boardsAgree());
+    QCOMPARE(ann->c.cboZoom->currentText(), QString("1x"));
+    QCOMPARE(ann->picture().width(), 664);
+}
+
+void TstMultiplayer::chatGoesThroughTheHost() {
+    ann->form.chat().SendChatLine("Ann: hi");
+    QVERIFY(QTest::qWaitFor([&] { return bob->form.chat().log().contains("Ann: hi"); }));
+    QVERIFY(QTest::qWaitFor([&] { return ann->form.chat().log().contains("Ann: hi"); }));
+    QCOMPARE(ann->form.chat().log().count("Ann: hi"), 1);
+    QCOMPARE(host->form.chat().log().count("Ann: hi"), 1);
+    QVERIFY(bob->form.chat().alert());
+}
+
+void TstMultiplayer::leavingDrawerReleasesEveryBoard() {
+    ann->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    QWidget* view = &ann->form.boardView();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(40, 40));
+    QVERIFY(QTest::qWaitFor([&] { return bob->board().blnBoardLocked(); }));
+    QVERIFY(host->board().blnBoardLocked());
+    // Ann closes her window in the middle of the stroke.
+    ann->form.close();
+    QVERIFY(QTest::qWaitFor([&] { return !bob->board().blnBoardLocked(); }));
+    QVERIFY(!host->board().blnBoardLocked());
+    QCOMPARE(bob->form.board().borderColour(), kBorderUnlocked);
+
+    // The same when a drawer's connection just drops.
+    bob->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    QTest::mousePress(&bob->form.boardView(), Qt::LeftButton, {}, QPoint(60, 60));
+    QVERIFY(QTest::qWaitFor([&] { return host->board().blnBoardLocked(); }));
+    bob.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !host->board().blnBoardLocked(); }));
+}
+
+QTEST_MAIN(TstMultiplayer)
+#include "tst_multiplayer.moc"
