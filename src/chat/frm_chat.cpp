@@ -1,5 +1,7 @@
 #include "chat/frm_chat.h"
 
+#include "shell/widgets.h"
+
 #include "shell/units.h"
 
 #include <QCloseEvent>
@@ -25,21 +27,6 @@ constexpr std::uint32_t kInputBack = 0x00404040;
 constexpr std::uint32_t kInputText = 0x00CBD3DE;
 constexpr double kFontPoints = 8.25;
 
-QFont chatFont() {
-    QFont f(QStringLiteral("Verdana"));
-    f.setPointSizeF(kFontPoints);
-    return f;
-}
-
-void paintColours(QWidget* w, std::uint32_t back, std::uint32_t text) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, bgr(back));
-    pal.setColor(QPalette::Window, bgr(back));
-    pal.setColor(QPalette::Text, bgr(text));
-    pal.setColor(QPalette::WindowText, bgr(text));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 
 // A light speech bubble, for when the drawn icon is not among the resources.
 QIcon fallbackIcon() {
@@ -78,24 +65,24 @@ frmChat::frmChat(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QString::fromLatin1(kCaption));
     const QIcon drawn(QString::fromLatin1(kWindowIcon));
     setWindowIcon(drawn.availableSizes().isEmpty() ? fallbackIcon() : drawn);
-    paintColours(this, kWindowBack, kWindowBack);
+    setColours(this, kWindowBack, kWindowBack);
 
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("txtSendChat"));
-    m_input->setFont(chatFont());
+    m_input->setFont(verdana(kFontPoints));
     m_input->setFrame(true);
-    paintColours(m_input, kInputBack, kInputText);
+    setColours(m_input, kInputBack, kInputText);
 
     m_log = new QPlainTextEdit(this);
     m_log->setObjectName(QStringLiteral("txtChatLog"));
     m_log->setReadOnly(true);
-    m_log->setFont(chatFont());
+    m_log->setFont(verdana(kFontPoints));
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Lines come from other people: they are text, never markup.
     m_log->setUndoRedoEnabled(false);
-    paintColours(m_log, kLogBack, kLogText);
+    setColours(m_log, kLogBack, kLogText);
 
     auto* send = new QPushButton(this);
     send->setObjectName(QStringLiteral("imgSend"));
@@ -107,7 +94,7 @@ frmChat::frmChat(QWidget* parent) : QWidget(parent) {
         send->setIconSize(picture.size());
     } else {
         send->setText(QStringLiteral("Send"));
-        send->setFont(chatFont());
+        send->setFont(verdana(kFontPoints));
     }
     m_send = send;
 

@@ -17,21 +17,6 @@
 
 namespace kelvarn {
 
-QFont verdana(double pointSize, bool bold) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    f.setPointSizeF(pointSize);
-    f.setBold(bold);
-    return f;
-}
-
-QFont smallFonts(double pointSize) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Small Fonts"), QStringLiteral("DejaVu Sans")});
-    f.setPointSizeF(pointSize);
-    return f;
-}
-
 namespace {
 
 
@@ -72,22 +57,11 @@ QLabel* label(QWidget* parent, const QString& text, int l, int t, int w, int h,
     return lab;
 }
 
-void colourWidget(QWidget* w, std::uint32_t background, std::uint32_t text) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, bgr(background));
-    p.setColor(QPalette::Window, bgr(background));
-    p.setColor(QPalette::Button, bgr(background));
-    p.setColor(QPalette::Text, bgr(text));
-    p.setColor(QPalette::WindowText, bgr(text));
-    p.setColor(QPalette::ButtonText, bgr(text));
-    w->setPalette(p);
-}
-
 QLineEdit* textBox(QWidget* parent, const QString& text, int l, int t, int w, int h) {
     auto* box = new QLineEdit(text, parent);
     box->setFrame(false);
     box->setFont(verdana(8.25));
-    colourWidget(box, 0x00CBD3DE, 0x00636669);
+    setColours(box, 0x00CBD3DE, 0x00636669);
     box->setAutoFillBackground(true);
     place(box, l, t, w, h);
     return box;
@@ -98,7 +72,7 @@ QComboBox* selector(QWidget* parent, const QStringList& items, int l, int t, int
     auto* c = new QComboBox(parent);
     c->addItems(items);
     c->setFont(font);
-    colourWidget(c, background, text);
+    setColours(c, background, text);
     place(c, l, t, w, h);
     return c;
 }
@@ -227,7 +201,7 @@ MainControls buildMainControls(QWidget* window) {
     c.cboMap->setInsertPolicy(QComboBox::NoInsert);
     c.lstMembers = new QListWidget(menu);
     place(c.lstMembers, 0, 480, 2340, 5490);
-    colourWidget(c.lstMembers, 0x00636669, 0x000080FF);
+    setColours(c.lstMembers, 0x00636669, 0x000080FF);
     c.lstMembers->setFont(verdana(8.25));
     c.fraClasses = panel(menu, 0, 6780, 2535, 1485);
     c.fraUsername = panel(menu, -120, 8355, 2535, 1830);

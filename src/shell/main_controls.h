@@ -74,8 +74,4 @@ struct MainControls {
 // Builds the control tree into `window`, whose client area is the window itself.
 MainControls buildMainControls(QWidget* window);
 
-// The look of the program's text: Verdana where installed, else a close face.
-QFont verdana(double pointSize, bool bold = false);
-QFont smallFonts(double pointSize);
-
 } // namespace kelvarn

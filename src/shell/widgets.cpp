@@ -7,6 +7,33 @@
 
 namespace kelvarn {
 
+void setColours(QWidget* w, std::uint32_t background, std::uint32_t text) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, bgr(background));
+    p.setColor(QPalette::Window, bgr(background));
+    p.setColor(QPalette::Button, bgr(background));
+    p.setColor(QPalette::Text, bgr(text));
+    p.setColor(QPalette::WindowText, bgr(text));
+    p.setColor(QPalette::ButtonText, bgr(text));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QFont verdana(double pointSize, bool bold) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+QFont smallFonts(double pointSize) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Small Fonts"), QStringLiteral("DejaVu Sans")});
+    f.setPointSizeF(pointSize);
+    return f;
+}
+
 QPixmap loadPicture(const QString& resource, QSize size, const QString& caption) {
     QPixmap p(resource);
     if (!p.isNull())

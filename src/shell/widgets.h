@@ -72,6 +72,13 @@ public:
 // A skin piece: a picture, stretched to the label's size.
 QLabel* skinPicture(QWidget* parent, const QString& resource);
 
+// Background and text colours of a control (0x00BBGGRR), painted by itself.
+void setColours(QWidget* w, std::uint32_t background, std::uint32_t text);
+
+// The look of the program's text: Verdana where installed, else a close face.
+QFont verdana(double pointSize, bool bold = false);
+QFont smallFonts(double pointSize);
+
 // A picture from the resources, or a neutral grey stand-in with a caption when
 // it is missing.
 QPixmap loadPicture(const QString& resource, QSize size, const QString& caption = {});
