@@ -74,6 +74,8 @@ private slots:
     void clientConnectRefusedReturnsToIdle();
     void clientHostDropReturnsToIdle();
     void clientLeavingWhileDrawingReleasesLock();
+    void hostingWhileClientLeavesTheOldHostFirst();
+    void connectingWhileHostingStopsTheSessionFirst();
 };
 
 void TstSession::startHostChecks_data() {
@@ -421,6 +423,53 @@ void TstSession::clientLeavingWhileDrawingReleasesLock() {
     c.session.DisconnectAll();
     QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("D:Disconnect"); }));
     QCOMPARE(fake.received, QByteArray("B:False++D:Disconnect"));
+}
+
+void TstSession::hostingWhileClientLeavesTheOldHostFirst() {
+    FakeHost fake;
+    QVERIFY(fake.listen(m_controlPort, m_drawPort));
+    Participant c(freePort());
+    c.view.joinPort = QString::number(m_controlPort);
+    c.session.setDrawPort(m_drawPort);
+    c.session.Connect();
+    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
+    fake.send("X:Odessa:1x++S:Connected++");
+    QVERIFY(QTest::qWaitFor([&] { return fake.peerDrawing != nullptr; }));
+
+    // Same port as the connected host: refused.
+    c.view.hostPort = QString::number(freePort());
+    c.session.StartHost();
+    QCOMPARE(c.prompts.lastText(), QString("Already connected to a session on specified port"));
+    QCOMPARE(c.session.role(), QString("Client"));
+
+    // Another join port: the old host is told, then hosting starts on a drawing
+    // port of its own.
+    c.view.joinPort = "1";
+    c.session.setDrawPort(freePort());
+    c.session.StartHost();
+    QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("D:Disconnect"); }));
+    QCOMPARE(c.session.role(), QString("Host"));
+    QCOMPARE(c.view.status, QString("Host Ready"));
+    QVERIFY(c.view.hostOnlyShown);
+    QCOMPARE(c.session.drawing().state(0), SocketSlots::Listening);
+}
+
+void TstSession::connectingWhileHostingStopsTheSessionFirst() {
+    auto h = host();
+    Peer a;
+    QVERIFY(join(a));
+    a.control.take();
+    FakeHost other;
+    const quint16 otherPort = freePort();
+    QVERIFY(other.listen(otherPort, freePort()));
+    h->view.joinPort = QString::number(otherPort);
+    h->session.Connect();
+    QVERIFY(a.control.waitFor("S:Disconnected++"));
+    QCOMPARE(h->session.control().highest(), 0);
+    QCOMPARE(h->session.controlSlots(), std::int16_t(0));
+    QVERIFY(h->view.hostStartShown);
+    QCOMPARE(h->view.status, QString("Please Wait..."));
+    QVERIFY(QTest::qWaitFor([&] { return other.peer != nullptr; }));
 }
 
 QTEST_MAIN(TstSession)
