@@ -63,6 +63,7 @@ private slots:
     void dropFormats_data();
     void dropFormats();
     void classCellWithoutPicture();
+    void oneGridRowPerRosterRow();
 };
 
 void TstRosterGrid::geometryAndLook() {
@@ -205,6 +206,24 @@ void TstRosterGrid::classCellWithoutPicture() {
     const QImage shot = f.grid.grab().toImage();
     QCOMPARE(shot.pixelColor(150, f.cellCentre(1, 1).y()), QColor(0, 255, 0));
     QCOMPARE(shot.pixelColor(150, f.cellCentre(2, 1).y()), QColor(0x69, 0x66, 0x63));
+}
+
+// The grid's rows follow the roster exactly while it is on screen: starting to
+// host, a peer joining and leaving leave no empty row under the last one.
+void TstRosterGrid::oneGridRowPerRosterRow() {
+    Fixture f;
+    f.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+    const auto shownRows = [&f] { return f.grid.verticalHeader()->count(); };
+
+    f.roster.resetWithHostRow(QStringLiteral("Able"));
+    QCOMPARE(shownRows(), 1);
+    f.roster.AddPeerUser("N:Baker", 1);
+    QCOMPARE(shownRows(), 2);
+    f.roster.RemovePeerUser(1);
+    QCOMPARE(shownRows(), 1);
+    // The host row is the current one, framed, once the events have run.
+    QTRY_COMPARE(f.grid.currentIndex().row(), 0);
 }
 
 QTEST_MAIN(TstRosterGrid)

@@ -20,9 +20,15 @@ Roster::Roster(SessionLink& link, Prompts& prompts, QObject* parent)
       m_selection(new QItemSelectionModel(m_model, this)) {
     // The grid always has a current cell while it has rows, as the actions
     // on "the current row" expect; the selection model forgets it on a reset.
+    // After an insertion or removal it is set once the views have taken the
+    // change in: setting it earlier makes a view lay itself out against the
+    // new row count and then count the change a second time (a blank row).
+    // Until then currentRow() and currentColumn() already answer the first cell.
     connect(m_model, &QAbstractItemModel::modelReset, this, &Roster::ensureCurrentCell);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &Roster::ensureCurrentCell);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &Roster::ensureCurrentCell);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &Roster::ensureCurrentCell,
+            Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &Roster::ensureCurrentCell,
+            Qt::QueuedConnection);
 }
 
 void Roster::setUserNameSource(std::function<QString()> source) {
