@@ -64,6 +64,7 @@ struct Figures {
     double heldRate = 0;      // items/s
     double deliveriesPerS = 0; // at the held rate, measured
     double cpuPerItemUs = 0;  // host CPU per item at the held rate
+    double latencyCpuPerItemUs = 0; // host CPU per item at kLatencyRate, one item per read
     double deliveriesPerCpuS = 0;
     bool driverBound = false; // the sender could not go faster than the host
     bool lost = false;        // a run ended with items missing for good
@@ -85,7 +86,7 @@ Figures drive(RelayDriver& driver, const Options& o) {
     Figures f;
     if (!driver.connectAll(f.error))
         return f;
-    const double stepSeconds = o.quick ? 0.4 : 1.0;
+    const double stepSeconds = o.quick ? 0.25 : 0.5;
     const int latencyItems = int(kLatencyRate * (o.quick ? 1.0 : 3.0));
 
     driver.run(kLatencyRate, 100, kDrain); // warm-up
@@ -96,6 +97,7 @@ Figures drive(RelayDriver& driver, const Options& o) {
     f.p50 = percentile(lat.latencyUs, 50);
     f.p99 = percentile(lat.latencyUs, 99);
     f.max = percentile(lat.latencyUs, 100);
+    f.latencyCpuPerItemUs = lat.hostCpuSeconds * 1e6 / lat.items;
     if (!driver.sync(f.error))
         return f;
 
@@ -231,9 +233,10 @@ void printRow(const char* host, int receivers, const Figures& f) {
         std::printf("%9d  %-8s  failed: %s\n", receivers, host, f.error.c_str());
         return;
     }
-    std::printf("%9d  %-8s  %8.0f  %8.0f  %8.0f  %-4s  %10s  %12.0f  %10.1f  %14.0f%s\n",
+    std::printf("%9d  %-8s  %8.0f  %8.0f  %8.0f  %-4s  %10.1f  %10s  %12.0f  %10.1f  %14.0f%s\n",
                 receivers, host, f.p50, f.p99, f.max, f.latencyComplete ? "yes" : "NO",
-                rateText(f).c_str(), f.deliveriesPerS, f.cpuPerItemUs, f.deliveriesPerCpuS,
+                f.latencyCpuPerItemUs, rateText(f).c_str(), f.deliveriesPerS, f.cpuPerItemUs,
+                f.deliveriesPerCpuS,
                 f.lost ? "  (items missing after the drain)" : "");
 }
 
@@ -261,6 +264,7 @@ Figures medianOf(const std::vector<Figures>& rounds) {
     m.heldRate = mid(&Figures::heldRate);
     m.deliveriesPerS = mid(&Figures::deliveriesPerS);
     m.cpuPerItemUs = mid(&Figures::cpuPerItemUs);
+    m.latencyCpuPerItemUs = mid(&Figures::latencyCpuPerItemUs);
     m.deliveriesPerCpuS = mid(&Figures::deliveriesPerCpuS);
     for (const Figures* f : ok) {
         m.latencyComplete = m.latencyComplete && f->latencyComplete;
@@ -312,8 +316,11 @@ int main(int argc, char** argv) {
     std::printf("items \"L,65280:x,y++\" (a \"P\" every 40); latency at %.0f items/s; "
                 "held = all arrived intact and in order with p99 <= %.0f ms\n\n",
                 kLatencyRate, kHeldP99Us / 1000);
-    std::printf("receivers  host      p50 µs    p99 µs    max µs  all   held it/s  deliveries/s  "
-                "CPU µs/item  deliveries/CPU-s\n");
+    std::printf("                          at %.0f items/s                                 at the "
+                "largest rate held\n",
+                kLatencyRate);
+    std::printf("receivers  host      p50 µs    p99 µs    max µs  all   CPU µs/it   held it/s  "
+                "deliveries/s  CPU µs/it  deliveries/CPU-s\n");
     std::fflush(stdout);
 
     bool allOk = true;
