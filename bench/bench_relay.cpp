@@ -39,12 +39,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kLatencyRate = 200;          // items per second of the latency run
-constexpr double kHeldP99Us = 20'000;         // above this a queue is building up
-constexpr double kFirstRate = 250;            // the search doubles from here
-constexpr double kRateCap = 64'000;           // and stops here
-constexpr auto kDrain = 3000ms;               // wait for stragglers after the last send
-constexpr int kWatchdogMs = 10 * 60 * 1000;   // one host, one size: never longer than this
+constexpr double kLatencyRate = 200;        // items per second of the latency run
+constexpr double kHeldP99Us = 20'000;       // above this a queue is building up
+constexpr double kFirstRate = 250;          // the search doubles from here
+constexpr double kRateCap = 64'000;         // and stops here
+constexpr auto kDrain = 3000ms;             // wait for stragglers after the last send
+constexpr int kWatchdogMs = 10 * 60 * 1000; // one host, one size: never longer than this
 
 struct Options {
     bool quick = false;
@@ -61,9 +61,9 @@ struct Figures {
     std::string error;
     double p50 = 0, p99 = 0, max = 0; // µs, at kLatencyRate
     bool latencyComplete = false;
-    double heldRate = 0;      // items/s
-    double deliveriesPerS = 0; // at the held rate, measured
-    double cpuPerItemUs = 0;  // host CPU per item at the held rate
+    double heldRate = 0;            // items/s
+    double deliveriesPerS = 0;      // at the held rate, measured
+    double cpuPerItemUs = 0;        // host CPU per item at the held rate
     double latencyCpuPerItemUs = 0; // host CPU per item at kLatencyRate, one item per read
     double deliveriesPerCpuS = 0;
     bool driverBound = false; // the sender could not go faster than the host
@@ -171,7 +171,8 @@ Figures measure(quint16 controlPort, quint16 drawPort, int receivers, const Opti
             pinToCpu(1);
         figures = drive(driver, o);
         driver.closeAll();
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -236,11 +237,12 @@ void printRow(const char* host, int receivers, const Figures& f) {
     std::printf("%9d  %-8s  %8.0f  %8.0f  %8.0f  %-4s  %10.1f  %10s  %12.0f  %10.1f  %14.0f%s\n",
                 receivers, host, f.p50, f.p99, f.max, f.latencyComplete ? "yes" : "NO",
                 f.latencyCpuPerItemUs, rateText(f).c_str(), f.deliveriesPerS, f.cpuPerItemUs,
-                f.deliveriesPerCpuS,
-                f.lost ? "  (items missing after the drain)" : "");
+                f.deliveriesPerCpuS, f.lost ? "  (items missing after the drain)" : "");
 }
 
-double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+double ratio(double a, double b) {
+    return b > 0 ? a / b : 0;
+}
 
 // Field by field, the median of the rounds that worked; the first failure
 // when none did.

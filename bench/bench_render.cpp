@@ -38,11 +38,16 @@ const char* const kKinds[] = {"P", "L", "E", "I", "G"};
 QByteArray makeItem(char kind, int n) {
     const QPoint p = strokeWalk(n);
     switch (kind) {
-    case 'P': return packets::strokePoint(kGreen, p.x(), p.y());
-    case 'L': return packets::strokeLine(kGreen, p.x(), p.y());
-    case 'E': return packets::erase(p.x(), p.y());
-    case 'I': return packets::marker(kYellow, indicatorLeft(Tool::Attack), p.x(), p.y());
-    default: return packets::classIcon(QStringLiteral("SNP"), p.x(), p.y());
+    case 'P':
+        return packets::strokePoint(kGreen, p.x(), p.y());
+    case 'L':
+        return packets::strokeLine(kGreen, p.x(), p.y());
+    case 'E':
+        return packets::erase(p.x(), p.y());
+    case 'I':
+        return packets::marker(kYellow, indicatorLeft(Tool::Attack), p.x(), p.y());
+    default:
+        return packets::classIcon(QStringLiteral("SNP"), p.x(), p.y());
     }
 }
 

@@ -39,7 +39,9 @@ bool pinToCpu(int cpu) {
 #endif
 }
 
-int cpuCount() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int cpuCount() {
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 double threadCpuSeconds() {
 #if defined(__linux__)

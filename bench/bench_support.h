@@ -13,7 +13,9 @@ namespace kelvarn::bench {
 
 // The p-th percentile (0..100) by nearest rank; 0 for no samples.
 double percentile(std::vector<double> samples, double p);
-inline double median(std::vector<double> samples) { return percentile(std::move(samples), 50); }
+inline double median(std::vector<double> samples) {
+    return percentile(std::move(samples), 50);
+}
 
 // Keeps the calling thread on one CPU, so that "one core" means one core.
 // False where that is not possible (other systems, fewer CPUs).

@@ -258,7 +258,9 @@ void BM_ApplyZoom2x(benchmark::State& state, bool repaint) {
     w.form.ApplyZoom(1);
 }
 
-const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+const char* verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
 
 void printSummary(const RecordingReporter& rep) {
     std::printf("\nsummary\n");

@@ -20,8 +20,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
         std::map<std::string, double> counters;
     };
 
-    explicit RecordingReporter(bool colour)
-        : ConsoleReporter(colour ? OO_Defaults : OO_Tabular) {}
+    explicit RecordingReporter(bool colour) : ConsoleReporter(colour ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);

@@ -27,7 +27,9 @@ constexpr std::size_t kStrokeLength = 40;
 RelayDriver::RelayDriver(std::uint16_t controlPort, std::uint16_t drawPort, int receivers)
     : m_controlPort(controlPort), m_drawPort(drawPort), m_peers(std::size_t(receivers) + 1) {}
 
-RelayDriver::~RelayDriver() { closeAll(); }
+RelayDriver::~RelayDriver() {
+    closeAll();
+}
 
 #if defined(__linux__)
 void RelayDriver::setHostThread(pthread_t thread) {
@@ -96,8 +98,8 @@ int RelayDriver::connectTo(std::uint16_t port, std::string& error) {
     socklen_t len = sizeof soError;
     if (::poll(&pfd, 1, int(kStepTimeoutNs / kMs)) != 1 ||
         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError != 0) {
-        error = "connect to port " + std::to_string(port) + " failed: " +
-                std::strerror(soError ? soError : ETIMEDOUT);
+        error = "connect to port " + std::to_string(port) +
+                " failed: " + std::strerror(soError ? soError : ETIMEDOUT);
         ::close(fd);
         return -1;
     }
@@ -171,7 +173,8 @@ bool RelayDriver::sync(std::string& error) {
     // proves every drawing connection was accepted; phase two's single
     // marker then drains every stream up to a known point.
     for (int phase = 0; phase < 2; ++phase) {
-        m_marker = std::string("P,") + kColour + ":1," + std::to_string(1000 + round++ % 20000) + "++";
+        m_marker =
+            std::string("P,") + kColour + ":1," + std::to_string(1000 + round++ % 20000) + "++";
         for (Peer& p : m_peers)
             p.intact = false; // "has seen the marker" while syncing
         const std::int64_t deadline = monotonicNs() + kStepTimeoutNs;
@@ -352,7 +355,8 @@ RelayDriver::Run RelayDriver::run(double rate, int items, std::chrono::milliseco
 
     r.deliveries = std::int64_t(r.latencyUs.size());
     r.complete = !sendFailed && m_sent == std::size_t(items) && allArrived();
-    r.intact = std::all_of(m_peers.begin() + 1, m_peers.end(), [](const Peer& p) { return p.intact; });
+    r.intact =
+        std::all_of(m_peers.begin() + 1, m_peers.end(), [](const Peer& p) { return p.intact; });
     if (items > 1 && lastSend > start)
         r.sentRate = double(m_sent - 1) * 1e9 / double(lastSend - start);
     else

@@ -22,16 +22,16 @@ class RelayDriver {
   public:
     // One measured stretch of items.
     struct Run {
-        double offeredRate = 0;      // items per second asked for
-        double sentRate = 0;         // items per second the sender managed
-        int items = 0;               // items sent
+        double offeredRate = 0; // items per second asked for
+        double sentRate = 0;    // items per second the sender managed
+        int items = 0;          // items sent
         int receivers = 0;
-        std::int64_t deliveries = 0; // arrivals that matched, over all receivers
-        bool complete = false;       // every receiver got every item, unchanged and in order
-        bool intact = true;          // nothing arrived that was not sent
+        std::int64_t deliveries = 0;   // arrivals that matched, over all receivers
+        bool complete = false;         // every receiver got every item, unchanged and in order
+        bool intact = true;            // nothing arrived that was not sent
         std::vector<double> latencyUs; // send to arrival, one per delivery
-        double seconds = 0;          // first send to last arrival
-        double hostCpuSeconds = 0;   // CPU the host's thread used meanwhile
+        double seconds = 0;            // first send to last arrival
+        double hostCpuSeconds = 0;     // CPU the host's thread used meanwhile
     };
 
     // `receivers` peers receive; one more sends. Nothing connects yet.
@@ -45,7 +45,9 @@ class RelayDriver {
     void setHostThread(pthread_t thread);
 #endif
     // Stops every wait at its next turn (a watchdog's last resort).
-    void abort() { m_abort = true; }
+    void abort() {
+        m_abort = true;
+    }
 
     // Connects the sender and then every receiver as a client would: the
     // control channel, the welcome, the user name, then the drawing channel.
@@ -67,7 +69,7 @@ class RelayDriver {
         int control = -1;
         int drawing = -1;
         std::string received; // drawing-channel bytes not yet taken apart
-        std::size_t next = 0;  // index of the item expected next
+        std::size_t next = 0; // index of the item expected next
         bool intact = true;
     };
 
