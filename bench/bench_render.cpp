@@ -175,8 +175,9 @@ void printSummary(const RecordingReporter& rep) {
                     k, r1->cpuUs, r2->cpuUs, rr, r1->counters.at("changed_px"),
                     r2->counters.at("changed_px"), p1->cpuUs, p2->cpuUs, pr,
                     p1->counters.at("painted_px"), p2->counters.at("painted_px"));
-        // "Equal" within the noise of a shared machine.
-        equal = equal && rr < 1.5 && rr > 0.67;
+        // "Equal" within the noise of a shared machine: work that grew with
+        // the board would cost four times as much at 2x.
+        equal = equal && rr < 1.5;
         for (const auto* r : {p1, p2})
             block = block && r->counters.at("painted_px") <= 2 * r->counters.at("changed_px") + 64;
         block = block && r2->counters.at("changed_px") < 0.01 * r2->counters.at("board_px");
