@@ -85,6 +85,16 @@ void TstBoardCanvas::stretchReplicatesPixels() {
     QCOMPARE(c.stretchFrom(patternMap(2, 2), QRect(0, 0, 2, 2), QRect(8, 8, 4, 4)),
              QRect(8, 8, 2, 2));
     QCOMPARE(touched(c.image()), QRect(8, 8, 2, 2));
+
+    // A source rectangle reaching past the source's edge leaves the columns
+    // it cannot fill as they were, in every row, repeated rows included.
+    const QImage before = patternMap(8, 4, 99);
+    Canvas d(before);
+    const QImage small = patternMap(2, 2);
+    QCOMPARE(d.stretchFrom(small, QRect(0, 0, 4, 2), QRect(0, 0, 8, 4)), QRect(0, 0, 8, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            QCOMPARE(d.image().pixel(x, y), x < 4 ? small.pixel(x / 2, y / 2) : before.pixel(x, y));
 }
 
 void TstBoardCanvas::maskAndPictureStamping() {

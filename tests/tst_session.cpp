@@ -66,6 +66,7 @@ private slots:
     void drawingReadOfOtherKindDropped();
     void hostOnlyKindsFromPeersIgnored();
     void itemsForwardedToOtherPeersUnchanged();
+    void itemArrivingWhileOneIsHandledIsNotHeldBack();
     void droppedPeerLeavesAsIfItSaidSo();
     void clientWelcomeInOneOrTwoReads_data();
     void clientWelcomeInOneOrTwoReads();
@@ -264,6 +265,28 @@ void TstSession::itemsForwardedToOtherPeersUnchanged() {
     a.control.send("I,65535,990:100,100++");
     QVERIFY(b.control.waitFor("I,65535,990:100,100++"));
     QVERIFY(c.control.waitFor("I,65535,990:100,100++"));
+}
+
+void TstSession::itemArrivingWhileOneIsHandledIsNotHeldBack() {
+    // Handlers let events run, and a socket does not signal new data while
+    // its own arrival is being handled; what came in meanwhile must still be
+    // delivered when the handler returns, not when the peer sends again.
+    auto h = host();
+    Peer a;
+    QVERIFY(join(a));
+    QVERIFY(QTest::qWaitFor([&] { return h->session.drawSlots() == 1; }));
+    QByteArrayList seen;
+    connect(&h->session.drawing(), &SocketSlots::packetArrived, this,
+            [&](int, const QByteArray& packet) {
+                seen << packet;
+                if (seen.size() == 1) {
+                    a.drawing.send("L,65280:30,40++");
+                    QTest::qWait(200); // it reaches the host's socket meanwhile
+                }
+            });
+    a.drawing.send("P,65280:10,20++");
+    QVERIFY(QTest::qWaitFor([&] { return seen.size() == 2; }, 2000));
+    QCOMPARE(seen, (QByteArrayList{"P,65280:10,20++", "L,65280:30,40++"}));
 }
 
 void TstSession::droppedPeerLeavesAsIfItSaidSo() {

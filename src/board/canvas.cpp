@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace kelvarn {
 
@@ -118,17 +119,37 @@ QRect Canvas::stretchFrom(const QImage& source, QRect sourceRect, QRect destRect
         return {};
     const qint64 sw = sourceRect.width(), sh = sourceRect.height();
     const qint64 dw = destRect.width(), dh = destRect.height();
+    // Zooming a whole board runs through millions of pixels: the source
+    // column of every target column is worked out once for all rows, and a
+    // row that repeats the source row of the one above is a plain copy of it.
+    std::vector<int> columns(std::size_t(target.width()));
+    bool allColumnsInside = true;
+    for (int x = target.left(); x <= target.right(); ++x) {
+        const int sx = sourceRect.left() + int((x - destRect.left()) * sw / dw);
+        const bool inside = sx >= 0 && sx < src.width();
+        columns[std::size_t(x - target.left())] = inside ? sx : -1;
+        allColumnsInside = allColumnsInside && inside;
+    }
+    const int bytes = target.width() * int(sizeof(QRgb));
+    int previousSy = -1;
+    const QRgb* previousRow = nullptr;
     for (int y = target.top(); y <= target.bottom(); ++y) {
         const int sy = sourceRect.top() + int((y - destRect.top()) * sh / dh);
-        auto* to = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(m_image.scanLine(y)) + target.left();
         if (sy < 0 || sy >= src.height())
             continue;
-        const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-        for (int x = target.left(); x <= target.right(); ++x) {
-            const int sx = sourceRect.left() + int((x - destRect.left()) * sw / dw);
-            if (sx >= 0 && sx < src.width())
-                to[x] = from[sx];
+        // Only a row written in full may be repeated: columns outside the
+        // source keep what each row had.
+        if (allColumnsInside && previousRow && sy == previousSy) {
+            std::memcpy(to, previousRow, std::size_t(bytes));
+            continue;
         }
+        const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i] >= 0)
+                to[i] = from[columns[i]];
+        previousSy = sy;
+        previousRow = to;
     }
     return target;
 }

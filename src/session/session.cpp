@@ -340,12 +340,18 @@ void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
 void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet) {
     if (strSession != kHost || fromSlot == 0 || channel.highest() < 2)
         return;
+    // One item to every other peer in one sweep, then one pass of the event
+    // loop: a pass after each send cost more than the send itself and kept
+    // the last peers of a full session waiting on the first ones, while a
+    // sweep of small writes never holds the window up. The pass after the
+    // sweep still lets the window breathe between the items of a long burst.
     QPointer<Session> alive(this);
-    for (int i = 1; alive && i <= channel.highest(); ++i) {
-        if (i == fromSlot || !channel.send(i, packet))
-            continue;
+    bool sent = false;
+    for (int i = 1; alive && i <= channel.highest(); ++i)
+        if (i != fromSlot && channel.send(i, packet))
+            sent = true;
+    if (alive && sent)
         letEventsRun();
-    }
 }
 
 void Session::PeerLeaving(int slot) {

@@ -146,6 +146,7 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
     Slot& s = slotAt(slot);
     s.socket = socket;
     s.remoteClosed = false;
+    s.readQueued = false;
     s.framer.reset();
     s.inbox.clear();
     if (!s.idle) {
@@ -197,18 +198,28 @@ void SocketSlots::readSome(int slot) {
         s.idle->start();
     else
         s.idle->stop();
-    if (socket->bytesAvailable() > 0 && !s.readQueued) {
-        // Leave the rest for the next turn of the event loop.
-        s.readQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this, slot, socket] {
-                if (slot <= highest() && slotAt(slot).socket == socket)
-                    readSome(slot);
-            },
-            Qt::QueuedConnection);
-    }
+    // Leave the rest for the next turn of the event loop.
+    queueRead(slot, socket);
     deliver(slot);
+    // The handlers let events run, and a socket does not signal new data
+    // while its own arrival is being handled: whatever came in meanwhile
+    // would wait for the peer's next packet without this.
+    if (slot <= highest() && slotAt(slot).socket == socket)
+        queueRead(slot, socket);
+}
+
+void SocketSlots::queueRead(int slot, QTcpSocket* socket) {
+    Slot& s = slotAt(slot);
+    if (s.readQueued || socket->bytesAvailable() <= 0)
+        return;
+    s.readQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, slot, socket] {
+            if (slot <= highest() && slotAt(slot).socket == socket)
+                readSome(slot);
+        },
+        Qt::QueuedConnection);
 }
 
 void SocketSlots::deliver(int slot) {

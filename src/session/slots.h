@@ -105,6 +105,8 @@ private:
     void wire(int slot, QTcpSocket* socket);
     void releaseSocket(Slot& s);
     void readSome(int slot);
+    // Reads the rest on a later turn when the socket still holds bytes.
+    void queueRead(int slot, QTcpSocket* socket);
     void deliver(int slot);
     int indexOf(const QObject* socket) const;
 
