@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <utility>
 #include <memory>
 #include <thread>
 
@@ -266,6 +267,8 @@ private slots:
     void floodIsTakenInBoundedSteps();
     void lastWordsBeforeLeavingAreHandled_data();
     void lastWordsBeforeLeavingAreHandled();
+    void stopWhileAPeerIsHandled_data();
+    void stopWhileAPeerIsHandled();
     void keepAliveOnEverySocket();
     void allHostilePeersAtOnce();
 };
@@ -504,6 +507,48 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
             QCOMPARE(h.form.board().picMap().pixel(p), std::optional<std::uint32_t>(carl.colour));
         }
     }
+}
+
+// ---------------------------------------------------------------- stopping
+
+void TstHostile::stopWhileAPeerIsHandled_data() {
+    QTest::addColumn<bool>("drawing");
+    QTest::newRow("lock on the control channel") << false;
+    QTest::newRow("stroke on the drawing channel") << true;
+}
+
+// The host presses Stop while a peer's packet is still being handled (the
+// click is taken while the handler lets events run): every socket goes, also
+// the one whose arrival is on the stack, and the host stays whole.
+void TstHostile::stopWhileAPeerIsHandled() {
+    QFETCH(bool, drawing);
+    Host& h = *m_host;
+    bool clicked = false;
+    const auto stop = [&] {
+        if (std::exchange(clicked, true))
+            return;
+        QTimer::singleShot(0, &h.form, [&] {
+            QTest::mouseClick(h.form.controls().imgHostDisconnect, Qt::LeftButton);
+        });
+    };
+    if (drawing)
+        connect(&h.form.board(), &Board::changed, this, stop);
+    else
+        connect(&h.form.board(), &Board::lockChanged, this, stop);
+
+    if (drawing)
+        m_ann->drawing.send(packets::strokePoint(m_ann->colour, 30, 30) +
+                            packets::strokeLine(m_ann->colour, 40, 40));
+    else
+        m_ann->control.send(packets::lock(true));
+    QVERIFY(QTest::qWaitFor([&] { return h.form.session().statusText() == "Disconnected"; }, kSlowMs));
+    QVERIFY(m_bob->control.waitFor(packets::status(false)));
+    QVERIFY(m_ann->control.waitForClose());
+    QCOMPARE(h.control().highest(), 0);
+    QCOMPARE(h.drawing().highest(), 0);
+    QVERIFY(h.unlocked());
+    QTest::qWait(50); // deferred deletions run
+    QVERIFY(h.control().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 // ---------------------------------------------------------------- keep-alive
