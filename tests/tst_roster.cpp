@@ -136,9 +136,9 @@ void TstRoster::hostWithBotAnnouncesToTwoClients() {
 void TstRoster::clientLeaving_data() {
     QTest::addColumn<int>("slot");
     QTest::addColumn<QStringList>("remaining");
-    const QStringList all = {"Able - Host", "Baker", "Dog", "Dora", "Baker"};
+    const QStringList all = {"Able - Host", "Baker", "Dog", "Dora"};
     QTest::newRow("first client") << 1 << QStringList({"Able - Host", "Dog", "Dora"});
-    QTest::newRow("second client") << 2 << QStringList({"Able - Host", "Baker", "Dog", "Baker"});
+    QTest::newRow("second client") << 2 << QStringList({"Able - Host", "Baker", "Dog"});
     QTest::newRow("slot with no row") << 7 << all;
 }
 
@@ -150,7 +150,10 @@ void TstRoster::clientLeaving() {
     host.roster.AddPeerUser("N:Baker", 1);
     host.addBot("Dog");
     host.roster.AddPeerUser("N:Dora", 2);
-    host.roster.AddPeerUser("N:Baker", 1); // a second "N:" from the same peer
+    // A second "N:" from the same peer adds no second row.
+    host.roster.AddPeerUser("N:Baker", 1);
+    host.roster.AddPeerUser("N:Mallory", 1);
+    QCOMPARE(host.names(), QStringList({"Able - Host", "Baker", "Dog", "Dora"}));
     host.link.clear();
 
     host.roster.RemovePeerUser(slot);
@@ -178,7 +181,9 @@ void TstRoster::peerNamesAreMadeWireSafe_data() {
     QTest::newRow("plain") << QByteArray("N:Baker") << QStringList({"Able - Host", "Baker"});
     QTest::newRow("comma") << QByteArray("N:Baker,Jr") << QStringList({"Able - Host", "Baker.Jr"});
     QTest::newRow("colon") << QByteArray("N:Ba:ker") << QStringList({"Able - Host", "Ba;ker"});
-    QTest::newRow("empty name") << QByteArray("N:") << QStringList({"Able - Host", ""});
+    QTest::newRow("empty name") << QByteArray("N:") << QStringList({"Able - Host"});
+    QTest::newRow("long name") << "N:" + QByteArray(500, 'x')
+                               << QStringList({"Able - Host", QString(Roster::kMaxPeerNameLength, 'x')});
     QTest::newRow("no separator") << QByteArray("NBaker") << QStringList({"Able - Host"});
     QTest::newRow("high characters")
         << QByteArray("N:J\xF6rg \x80") << QStringList({"Able - Host", u"J\u00F6rg \u20AC"_qs});

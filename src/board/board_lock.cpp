@@ -44,20 +44,18 @@ void Board::ReleaseDrawLock() {
     }
 }
 
+// Both take effect here before the host announces them: the announcement
+// lets events run, and whatever those events decide about the lock (a
+// release, the end of the session) must stand rather than be overwritten
+// when the announcement returns.
 void Board::LockBoard() {
-    if (isHost()) {
-        setBorder(true);
-        m_link.sendToPeers(packets::lock(true));
-    }
     m_boardLocked = true;
     setBorder(true);
+    if (isHost())
+        m_link.sendToPeers(packets::lock(true));
 }
 
 void Board::UnlockBoard() {
-    if (isHost()) {
-        setBorder(false);
-        m_link.sendToPeers(packets::lock(false));
-    }
     m_boardLocked = false;
     // A stroke of this participant that the release overtook is over too:
     // otherwise the stale flag would let this participant draw, and release
@@ -65,6 +63,8 @@ void Board::UnlockBoard() {
     m_drawing = false;
     m_lockSlot = kNoHolder;
     setBorder(false);
+    if (isHost())
+        m_link.sendToPeers(packets::lock(false));
 }
 
 void Board::handleLockPiece(const QByteArray& piece, int slot) {

@@ -98,13 +98,23 @@ void Roster::AddPeerUser(const QByteArray& packet, int slot) {
     if (!isHost() || slot <= 0)
         return;
     const std::optional<QString> name = packets::parseUserName(packet);
-    if (!name)
+    // An empty name names nobody.
+    if (!name || name->isEmpty())
         return;
+    // A peer names itself once, right after its welcome. Taking every repeat
+    // would let one connection grow the roster, and each announcement of it,
+    // without end.
+    const QString key = QString::number(slot);
+    for (const RosterRow& r : m_model->rows())
+        if (r.slot == key)
+            return;
     RosterRow peer;
     // Names travel unescaped; a separator inside one would shift the fields of
-    // every row after it at every client.
-    peer.name = sanitizePeerName(*name);
-    peer.slot = QString::number(slot);
+    // every row after it at every client. A very long one is cut short, so
+    // that the roster announcement stays well within what a client's framing
+    // takes as one packet.
+    peer.name = sanitizePeerName(name->left(kMaxPeerNameLength));
+    peer.slot = key;
     m_model->appendRow(peer);
     SendUserList();
 }

@@ -30,6 +30,8 @@ public:
     static constexpr QLatin1String kAddBotPrompt{"Enter player name."};
     // An answer of exactly this adds nothing, like a cancelled box.
     static constexpr QLatin1String kCancelAnswer{"Cancel"};
+    // Longest name a peer's row takes; the rest of a longer name is cut off.
+    static constexpr int kMaxPeerNameLength = 64;
 
     Roster(SessionLink& link, Prompts& prompts, QObject* parent = nullptr);
 
@@ -48,7 +50,8 @@ public:
     void clearRows();
 
     // At the host, on "N:" from the peer in control slot `slot`: appends the
-    // peer's row and announces the roster to every peer.
+    // peer's row and announces the roster to every peer. A slot gets one row:
+    // an empty name, or a name from a slot that already has its row, is ignored.
     void AddPeerUser(const QByteArray& packet, int slot);
     // At the host: the roster as a U packet to every connected peer.
     void SendUserList();

@@ -52,6 +52,28 @@ SocketSlots::~SocketSlots() {
         releaseSocket(*s);
 }
 
+SocketSlots::Busy::~Busy() {
+    if (--m_owner.m_busy > 0)
+        return;
+    // Nothing of this class is on the stack any more; deleteLater is safe now.
+    std::vector<QPointer<QObject>> retired;
+    retired.swap(m_owner.m_retired);
+    for (const QPointer<QObject>& object : retired)
+        if (object)
+            object->deleteLater();
+}
+
+void SocketSlots::retire(QObject* object) {
+    if (m_busy == 0) {
+        object->deleteLater();
+        return;
+    }
+    for (const QPointer<QObject>& r : m_retired)
+        if (r == object)
+            return;
+    m_retired.emplace_back(object);
+}
+
 SocketSlots::Slot& SocketSlots::slotAt(int slot) { return *m_slots.at(std::size_t(slot)); }
 
 SocketSlots::State SocketSlots::state(int slot) const {
@@ -82,7 +104,10 @@ std::optional<ErrorInfo> SocketSlots::listen(quint16 port) {
         return error;
     }
     server->setMaxPendingConnections(64);
-    connect(server, &QTcpServer::newConnection, this, [this] { emit connectionRequest(0); });
+    connect(server, &QTcpServer::newConnection, this, [this] {
+        Busy busy(*this);
+        emit connectionRequest(0);
+    });
     s.server = server;
     return std::nullopt;
 }
@@ -94,6 +119,7 @@ void SocketSlots::connectTo(const QString& host, quint16 port) {
     wire(0, socket);
     s.connecting = true;
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        Busy busy(*this);
         Slot& s0 = *m_slots[0];
         if (s0.socket != socket)
             return;
@@ -104,6 +130,7 @@ void SocketSlots::connectTo(const QString& host, quint16 port) {
         emit connected(0);
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError e) {
+        Busy busy(*this);
         Slot& s0 = *m_slots[0];
         if (s0.socket != socket || !s0.connecting)
             return;
@@ -128,8 +155,7 @@ bool SocketSlots::accept(int slot) {
     enableKeepAlive(socket, kKeepAliveIdleSeconds);
     wire(slot, socket);
     // Data may have arrived before the slot existed.
-    if (socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, [this, slot] { readSome(slot); }, Qt::QueuedConnection);
+    readLater(slot, socket);
     return true;
 }
 
@@ -139,14 +165,18 @@ void SocketSlots::refuse() {
         return;
     QTcpSocket* socket = server->nextPendingConnection();
     socket->abort();
-    socket->deleteLater();
+    retire(socket);
 }
 
 void SocketSlots::wire(int slot, QTcpSocket* socket) {
     Slot& s = slotAt(slot);
+    // Without a bound the socket would take in everything a fast peer sends
+    // while this side reads kReadChunk per turn.
+    socket->setReadBufferSize(kReadBufferSize);
     s.socket = socket;
     s.remoteClosed = false;
     s.readQueued = false;
+    s.received = 0;
     s.framer.reset();
     s.inbox.clear();
     if (!s.idle) {
@@ -156,6 +186,7 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
         connect(s.idle, &QTimer::timeout, this, [this, slot] {
             if (slot > highest())
                 return;
+            Busy busy(*this);
             Slot& t = slotAt(slot);
             if (auto packet = t.framer.flush()) {
                 t.inbox.push_back(std::move(*packet));
@@ -170,54 +201,66 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
     connect(socket, &QTcpSocket::disconnected, this, [this, slot, socket] {
         if (slot > highest() || slotAt(slot).socket != socket)
             return;
+        Busy busy(*this);
         Slot& t = slotAt(slot);
         if (t.connecting)
             return;
         t.remoteClosed = true;
-        // Whatever was still buffered is the peer's last word.
+        // What the socket still holds, and what the framer keeps open, was
+        // sent before the peer went: its last words are handled like the rest.
+        // The socket's read buffer is bounded, so this is bounded work too.
+        while (socket->bytesAvailable() > 0)
+            take(t, socket->read(kReadChunk));
         if (auto packet = t.framer.flush())
             t.inbox.push_back(std::move(*packet));
+        t.idle->stop();
+        // The drop is announced after the last word; when a delivery of this
+        // slot is under way further up the stack, that one announces it.
+        t.dropPending = true;
         deliver(slot);
-        if (slot <= highest() && slotAt(slot).socket == socket)
-            emit dropped(slot);
     });
 }
 
-void SocketSlots::readSome(int slot) {
-    Slot& s = slotAt(slot);
-    s.readQueued = false;
-    QTcpSocket* socket = s.socket;
-    if (!socket)
-        return;
-    const QByteArray arrival = socket->read(kReadChunk);
+void SocketSlots::take(Slot& s, const QByteArray& arrival) {
     if (arrival.isEmpty())
         return;
+    s.received += arrival.size();
     for (QByteArray& packet : s.framer.feed(arrival))
         s.inbox.push_back(std::move(packet));
     if (s.framer.hasPending())
         s.idle->start();
     else
         s.idle->stop();
-    // Leave the rest for the next turn of the event loop.
-    queueRead(slot, socket);
-    deliver(slot);
-    // The handlers let events run, and a socket does not signal new data
-    // while its own arrival is being handled: whatever came in meanwhile
-    // would wait for the peer's next packet without this.
-    if (slot <= highest() && slotAt(slot).socket == socket)
-        queueRead(slot, socket);
 }
 
-void SocketSlots::queueRead(int slot, QTcpSocket* socket) {
+void SocketSlots::readSome(int slot) {
+    QTcpSocket* socket = slotAt(slot).socket;
+    if (!socket)
+        return;
+    Busy busy(*this);
+    take(slotAt(slot), socket->read(kReadChunk));
+    deliver(slot);
+    readLater(slot, socket);
+}
+
+void SocketSlots::readLater(int slot, QTcpSocket* socket) {
+    // What one read left over, and what arrived while handlers let events run
+    // (the socket signals no new arrival inside its own arrival handler), is
+    // read on a later turn of the event loop, so that a flooding peer cannot
+    // starve the others and nothing waits for a next arrival that may never come.
+    if (slot > highest())
+        return;
     Slot& s = slotAt(slot);
-    if (s.readQueued || socket->bytesAvailable() <= 0)
+    if (s.socket != socket || s.readQueued || socket->bytesAvailable() <= 0)
         return;
     s.readQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this, slot, socket] {
-            if (slot <= highest() && slotAt(slot).socket == socket)
-                readSome(slot);
+            if (slot > highest() || slotAt(slot).socket != socket)
+                return;
+            slotAt(slot).readQueued = false;
+            readSome(slot);
         },
         Qt::QueuedConnection);
 }
@@ -237,14 +280,23 @@ void SocketSlots::deliver(int slot) {
         t.inbox.pop_front();
         emit packetArrived(slot, packet);
     }
-    if (slot <= highest())
-        slotAt(slot).delivering = false;
+    if (slot > highest())
+        return;
+    Slot& t = slotAt(slot);
+    t.delivering = false;
+    // A handler that closed the slot meanwhile has cleared the flag.
+    if (t.dropPending) {
+        t.dropPending = false;
+        emit dropped(slot);
+    }
 }
 
 bool SocketSlots::send(int slot, const QByteArray& packet) {
     if (state(slot) != Connected)
         return false;
     QTcpSocket* socket = slotAt(slot).socket;
+    // A failed write reports the drop from inside flush().
+    Busy busy(*this);
     socket->write(packet);
     socket->flush();
     return true;
@@ -256,20 +308,22 @@ void SocketSlots::releaseSocket(Slot& s) {
         s.socket = nullptr;
         socket->disconnect(this);
         socket->abort();
-        socket->deleteLater();
+        retire(socket);
     }
     if (s.server) {
         QTcpServer* server = s.server;
         s.server = nullptr;
         server->disconnect(this);
         server->close();
-        server->deleteLater();
+        retire(server);
     }
     if (s.idle)
         s.idle->stop();
     s.framer.reset();
     s.inbox.clear();
     s.remoteClosed = false;
+    s.dropPending = false;
+    s.readQueued = false;
     s.connecting = false;
 }
 
@@ -285,11 +339,16 @@ void SocketSlots::close(int slot) {
         s.socket = nullptr;
         socket->disconnect(this);
         socket->disconnectFromHost();
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            socket->deleteLater();
-        else
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(3000, socket, [socket] { socket->abort(); socket->deleteLater(); });
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            retire(socket);
+        } else {
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] { retire(socket); });
+            QTimer::singleShot(kCloseGraceMs, socket, [this, socket] {
+                socket->disconnect(this);
+                socket->abort();
+                retire(socket);
+            });
+        }
     }
     releaseSocket(s);
 }
@@ -300,8 +359,27 @@ void SocketSlots::destroyHighest() {
     close(highest());
     Slot& s = *m_slots.back();
     if (s.idle)
-        s.idle->deleteLater();
+        retire(s.idle);
     m_slots.pop_back();
+}
+
+qint64 SocketSlots::heldBytes(int slot) const {
+    if (slot < 0 || slot > highest())
+        return 0;
+    const Slot& s = *m_slots[std::size_t(slot)];
+    return s.framer.buffered() + (s.socket ? s.socket->bytesAvailable() : 0);
+}
+
+qint64 SocketSlots::receivedBytes(int slot) const {
+    if (slot < 0 || slot > highest())
+        return 0;
+    return m_slots[std::size_t(slot)]->received;
+}
+
+int SocketSlots::discards(int slot) const {
+    if (slot < 0 || slot > highest())
+        return 0;
+    return m_slots[std::size_t(slot)]->framer.discards();
 }
 
 quint16 SocketSlots::remotePort(int slot) const {

@@ -38,8 +38,13 @@ public:
     // Most bytes taken from one socket per turn of the event loop, so that a
     // flooding peer cannot starve the others.
     static constexpr qint64 kReadChunk = 16 * 1024;
+    // Most bytes a socket holds back for the next reads; beyond that the
+    // system's flow control makes a fast sender wait.
+    static constexpr qint64 kReadBufferSize = 4 * kReadChunk;
     // How long a connection attempt may take before it counts as failed.
     static constexpr int kConnectTimeoutMs = 15000;
+    // How long a closed connection may take to send what was written to it.
+    static constexpr int kCloseGraceMs = 3000;
     // Idle time after which the system starts probing a silent peer.
     static constexpr int kKeepAliveIdleSeconds = 30;
 
@@ -70,6 +75,15 @@ public:
     // Destroys the highest peer slot, whatever its state.
     void destroyHighest();
 
+    // Received bytes of a slot that have not come out as packets yet: what
+    // waits in the socket and in the framer. Whatever a peer sends, this stays
+    // below kReadBufferSize + Framer::kMaxBuffer.
+    qint64 heldBytes(int slot) const;
+    // Bytes read from the slot's socket since it was connected or accepted.
+    qint64 receivedBytes(int slot) const;
+    // How often the slot's framer threw away a packet that outgrew its cap.
+    int discards(int slot) const;
+
     quint16 remotePort(int slot) const;
     QHostAddress peerAddress(int slot) const;
     // The machine's own IPv4 address as a local connection would use it.
@@ -98,21 +112,41 @@ private:
         bool delivering = false;
         bool readQueued = false;
         bool remoteClosed = false;
+        bool dropPending = false; // dropped() waits until the inbox is delivered
         bool connecting = false;
+        qint64 received = 0;
     };
+
+    // Handlers let events run, so a socket, server or timer that is done with
+    // may still be inside one of its own signals further up the stack. Such
+    // objects are retired and deleted only once every handler of this class
+    // has returned; a Busy marks a handler that is running.
+    class Busy {
+    public:
+        explicit Busy(SocketSlots& owner) : m_owner(owner) { ++m_owner.m_busy; }
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        SocketSlots& m_owner;
+    };
+    void retire(QObject* object);
 
     Slot& slotAt(int slot);
     void wire(int slot, QTcpSocket* socket);
     void releaseSocket(Slot& s);
+    // Feeds one arrival to the slot's framer and queues what it completes.
+    void take(Slot& s, const QByteArray& arrival);
     void readSome(int slot);
-    // Reads the rest on a later turn when the socket still holds bytes.
-    void queueRead(int slot, QTcpSocket* socket);
+    void readLater(int slot, QTcpSocket* socket);
     void deliver(int slot);
-    int indexOf(const QObject* socket) const;
 
     QString m_name;
     std::vector<std::unique_ptr<Slot>> m_slots;
     QTimer* m_connectTimer = nullptr;
+    int m_busy = 0;
+    std::vector<QPointer<QObject>> m_retired;
 };
 
 } // namespace kelvarn

@@ -1,0 +1,39 @@
+// Arbitrary pairs of version texts through the launcher's decision: nothing
+// crashes, a version never offers itself, and of two different versions at
+// most one direction offers an update.
+#include "launcher/version_check.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace kelvarn::launcher;
+
+namespace {
+void require(bool ok) {
+    if (!ok)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The two texts are separated by the first newline, as two lines of a file.
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const qsizetype cut = input.indexOf('\n');
+    const QByteArray a = cut < 0 ? input : input.left(cut);
+    const QByteArray b = cut < 0 ? QByteArray() : input.mid(cut + 1);
+    for (const auto& [remote, installed] :
+         {std::pair{QString::fromLatin1(a), QString::fromLatin1(b)},
+          std::pair{QString::fromUtf8(a), QString::fromUtf8(b)}}) {
+        require(decideVersion(remote, remote) == VersionDecision::StartProgram);
+        require(decideVersion(QString(), installed) == VersionDecision::StartProgram);
+        const bool up = decideVersion(remote, installed) == VersionDecision::OfferUpdate;
+        const bool down = decideVersion(installed, remote) == VersionDecision::OfferUpdate;
+        require(!(up && down));
+        const int order = comparePart(remote, installed);
+        require((order > 0) == (comparePart(installed, remote) < 0));
+        require((order == 0) == (remote == installed));
+    }
+    return 0;
+}

@@ -1,0 +1,723 @@
+// A real host window against hostile and broken peers: floods without an end
+// mark, packets with missing, huge or non-numeric fields, a silent peer, a
+// peer that vanishes in the middle of a stroke and connections that come and
+// go, all next to two well-behaved peers whose every item must get through.
+#include "fake_platform.h"
+#include "recording_view.h"
+#include "scripted_prompts.h"
+#include "wire_peer.h"
+
+#include "board/board.h"
+#include "roster/roster.h"
+#include "roster/roster_model.h"
+#include "session/packets.h"
+#include "session/session.h"
+#include "shell/frmKelvarn.h"
+#include "shell/main_controls.h"
+#include "shell/widgets.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <utility>
+#include <memory>
+#include <thread>
+
+#if defined(Q_OS_LINUX)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+using namespace kelvarn;
+using namespace kelvarn::test;
+
+namespace {
+
+constexpr int kSlowMs = 30000; // generous: the suite also runs under sanitizers
+constexpr qint64 kHeldCap = SocketSlots::kReadBufferSize + packets::Framer::kMaxBuffer;
+
+// The host: the main window, hosting on the given ports.
+struct Host {
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    frmKelvarn form{prompts, platform};
+
+    Host(quint16 controlPort, quint16 drawPort) {
+        form.session().setDrawPort(drawPort);
+        form.Form_Load();
+        form.show();
+        MainControls& c = form.controls();
+        c.txtUser->setText(QStringLiteral("Hank"));
+        QTest::mouseClick(c.imgHost, Qt::LeftButton);
+        c.txtHostPort->setText(QString::number(controlPort));
+        QTest::mouseClick(c.imgHostStart, Qt::LeftButton);
+    }
+    SocketSlots& control() { return form.session().control(); }
+    SocketSlots& drawing() { return form.session().drawing(); }
+
+    // The host's slot for a peer, found by the peer's own port; 0 when none.
+    static int slotOf(const SocketSlots& channel, quint16 peerPort) {
+        for (int i = 1; i <= channel.highest(); ++i)
+            if (channel.remotePort(i) == peerPort)
+                return i;
+        return 0;
+    }
+    int controlSlotOf(const WirePeer& p) { return slotOf(control(), p.socket.localPort()); }
+    int drawingSlotOf(const WirePeer& p) { return slotOf(drawing(), p.socket.localPort()); }
+
+    // The roster as "name@slot" rows, top to bottom.
+    QStringList roster() {
+        QStringList rows;
+        for (const RosterRow& r : form.roster().model()->rows())
+            rows << r.name + '@' + r.slot;
+        return rows;
+    }
+    int dataErrors() const {
+        int n = 0;
+        for (const auto& m : prompts.messages)
+            n += m.title == QLatin1String("Data Error");
+        return n;
+    }
+    bool unlocked() { return !form.board().blnBoardLocked() && !form.board().borderLocked(); }
+    int connectedControlSlots() {
+        int n = 0;
+        for (int i = 1; i <= control().highest(); ++i)
+            n += control().isConnected(i);
+        return n;
+    }
+};
+
+// A well-behaved peer: joins with its name, then sends markers on the control
+// channel and strokes on the drawing channel, and remembers what it sent.
+struct GoodPeer {
+    QByteArray name;
+    std::uint32_t colour;
+    int column;
+    WirePeer control, drawing;
+    QByteArrayList sentControl, sentDrawing;
+    int step = 0;
+
+    GoodPeer(QByteArray n, std::uint32_t c, int x) : name(std::move(n)), colour(c), column(x) {}
+
+    bool join(Host& host, quint16 controlPort, quint16 drawPort) {
+        if (!control.connectTo(controlPort) || !control.waitFor("S:Connected++"))
+            return false;
+        control.send("N:" + name);
+        // Nothing else goes out until the name is in: an unterminated packet
+        // runs to the end of what arrives with it.
+        if (!QTest::qWaitFor([&] { return host.roster().join('|').contains(name + '@'); }))
+            return false;
+        return drawing.connectTo(drawPort) &&
+               QTest::qWaitFor([&] { return host.drawingSlotOf(drawing) > 0; });
+    }
+    // One marker and a short stroke, each at a place of its own.
+    void sendSome() {
+        const int y = 20 + 7 * (step++ % 80);
+        const QByteArray m = packets::marker(colour, 990, column, y);
+        const QByteArray p = packets::strokePoint(colour, column + 40, y);
+        const QByteArray l = packets::strokeLine(colour, column + 60, y);
+        control.send(m);
+        drawing.send(p + l);
+        sentControl << m;
+        sentDrawing << p << l;
+    }
+};
+
+// Every packet of `sent` occurs in `received`, in the order sent; the first
+// one that does not, or an empty array.
+QByteArray firstMissing(const QByteArray& received, const QByteArrayList& sent) {
+    qsizetype at = 0;
+    for (const QByteArray& p : sent) {
+        const qsizetype found = received.indexOf(p, at);
+        if (found < 0)
+            return p;
+        at = found + p.size();
+    }
+    return {};
+}
+
+// Floods one connection from a thread of its own, as fast as the host lets
+// it: `head`, then filler without any end mark. It closes once released, so
+// that nothing it wrote is lost to a reset.
+class Flooder {
+public:
+    std::atomic<quint16> localPort{0};
+    std::atomic<qint64> written{0};
+    std::atomic<bool> done{false};
+    std::atomic<bool> release{false};
+
+    Flooder(quint16 port, QByteArray head, qint64 total)
+        : m_thread([this, port, head = std::move(head), total] { run(port, head, total); }) {}
+    ~Flooder() {
+        release = true;
+        m_thread.join();
+    }
+
+private:
+    void run(quint16 port, const QByteArray& head, qint64 total) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(kSlowMs)) {
+            localPort = s.localPort();
+            const QByteArray filler(64 * 1024, 'x');
+            s.write(head);
+            written += head.size();
+            while (written < total && s.state() == QAbstractSocket::ConnectedState) {
+                s.write(filler);
+                while (s.bytesToWrite() > 0 && s.waitForBytesWritten(kSlowMs)) {
+                }
+                s.readAll(); // what the host says is of no interest
+                written += filler.size();
+            }
+        }
+        done = true;
+        while (!release && s.state() == QAbstractSocket::ConnectedState) {
+            s.waitForReadyRead(10);
+            s.readAll();
+        }
+        s.disconnectFromHost();
+    }
+
+    std::thread m_thread; // last: it starts once the rest exists
+};
+
+// Counts the turns of the host's event loop and samples what a slot holds.
+struct LoopWatch {
+    QTimer timer;
+    int ticks = 0;
+    qint64 maxHeld = 0;
+    std::vector<std::pair<SocketSlots*, int>> watched;
+
+    LoopWatch() {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            ++ticks;
+            for (auto [channel, slot] : watched)
+                maxHeld = std::max(maxHeld, channel->heldBytes(slot));
+        });
+        timer.start();
+    }
+};
+
+} // namespace
+
+class TstHostile : public QObject {
+    Q_OBJECT
+
+    quint16 m_controlPort = 0;
+    quint16 m_drawPort = 0;
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<GoodPeer> m_ann, m_bob;
+
+    // Both good peers send a few items, then the test waits until each has
+    // everything the other sent so far.
+    bool goodTrafficFlows(int rounds = 3) {
+        for (int i = 0; i < rounds; ++i) {
+            m_ann->sendSome();
+            m_bob->sendSome();
+        }
+        const auto missing = [&] {
+            for (auto [to, sent] : {std::pair{&m_bob->control, &m_ann->sentControl},
+                                    std::pair{&m_bob->drawing, &m_ann->sentDrawing},
+                                    std::pair{&m_ann->control, &m_bob->sentControl},
+                                    std::pair{&m_ann->drawing, &m_bob->sentDrawing}})
+                if (const QByteArray p = firstMissing(to->received, *sent); !p.isEmpty())
+                    return p;
+            return QByteArray();
+        };
+        if (QTest::qWaitFor([&] { return missing().isEmpty(); }, kSlowMs))
+            return true;
+        qWarning() << "missing" << missing() << m_bob->control.received.right(300)
+                   << m_ann->control.received.right(300);
+        return false;
+    }
+    void verifyGoodPeersWhole() {
+        QCOMPARE(firstMissing(m_bob->control.received, m_ann->sentControl), QByteArray());
+        QCOMPARE(firstMissing(m_bob->drawing.received, m_ann->sentDrawing), QByteArray());
+        QCOMPARE(firstMissing(m_ann->control.received, m_bob->sentControl), QByteArray());
+        QCOMPARE(firstMissing(m_ann->drawing.received, m_bob->sentDrawing), QByteArray());
+        QCOMPARE(m_host->roster(), QStringList({"Hank - Host@", "Ann@1", "Bob@2"}));
+        QVERIFY(m_host->unlocked());
+        QVERIFY(m_host->control().isConnected(1));
+        QVERIFY(m_host->control().isConnected(2));
+    }
+
+private slots:
+    void init() {
+        m_controlPort = freePort();
+        m_drawPort = freePort();
+        m_host = std::make_unique<Host>(m_controlPort, m_drawPort);
+        QCOMPARE(m_host->form.session().statusText(), QString("Host Ready"));
+        m_ann = std::make_unique<GoodPeer>("Ann", 0x000000FFu, 100);
+        m_bob = std::make_unique<GoodPeer>("Bob", 0x00FF0000u, 400);
+        QVERIFY(m_ann->join(*m_host, m_controlPort, m_drawPort));
+        QVERIFY(m_bob->join(*m_host, m_controlPort, m_drawPort));
+    }
+    void cleanup() {
+        m_ann.reset();
+        m_bob.reset();
+        m_host.reset();
+    }
+
+    void malformedPacketsAreIgnored_data();
+    void malformedPacketsAreIgnored();
+    void floodIsTakenInBoundedSteps_data();
+    void floodIsTakenInBoundedSteps();
+    void lastWordsBeforeLeavingAreHandled_data();
+    void lastWordsBeforeLeavingAreHandled();
+    void stopWhileAPeerIsHandled_data();
+    void stopWhileAPeerIsHandled();
+    void keepAliveOnEverySocket();
+    void allHostilePeersAtOnce();
+};
+
+// ---------------------------------------------------------------- malformed packets
+
+void TstHostile::malformedPacketsAreIgnored_data() {
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<QByteArrayList>("arrivals");
+    QTest::addColumn<bool>("dataError"); // only an unknown kind letter raises the box
+    QTest::addColumn<bool>("leaves");    // any D packet is a goodbye
+    QTest::addColumn<QString>("row");    // the roster row it may add while connected
+
+    const QByteArray huge(60000, '9');
+    const auto control = [](const char* name, const QByteArray& p, bool error = false) {
+        QTest::newRow(name) << false << QByteArrayList{p} << error << false << QString();
+    };
+    const auto drawing = [](const char* name, const QByteArray& p) {
+        QTest::newRow(name) << true << QByteArrayList{p} << false << false << QString();
+    };
+    control("N bare", "N");
+    control("N empty", "N:");
+    QTest::newRow("N huge") << false << QByteArrayList{"N:" + QByteArray(60000, 'n')} << false
+                            << false << QString(Roster::kMaxPeerNameLength, 'n') + "@3";
+    QTest::newRow("N separators") << false << QByteArrayList{"N:a:b,c++"} << false << false
+                                  << QString("a;b.c++@3");
+    QTest::newRow("N repeated") << false << QByteArrayList{"N:Eve", "N:Mallory", "N:Eve"} << false
+                                << false << QString("Eve@3");
+    control("C bare", "C");
+    control("C huge", "C:" + QByteArray(60000, 'c'));
+    control("U", "U:a,b");
+    control("M bare", "M");
+    control("Z text", "Z:abc");
+    control("Z huge", "Z:" + huge);
+    control("R short", "R:a");
+    control("R text", "R:a:b:red");
+    control("W short", "W:a");
+    control("S bare", "S++");
+    control("X short", "X:Orel++");
+    control("O", "O++");
+    control("B bare", "B++");
+    control("B empty", "B:++");
+    control("B other", "B:Maybe++");
+    control("B huge", "B:" + huge + "++");
+    control("I bare", "I++");
+    control("I no colour", "I,++");
+    control("I no kind", "I,255:1,1++");
+    control("I no position", "I,255,990++");
+    control("I half position", "I,255,990:1++");
+    control("I text colour", "I,abc,990:1,1++");
+    control("I text position", "I,255,990:x,y++");
+    control("I huge colour", "I," + huge + ",990:1,1++");
+    control("I position out of range", "I,255,990:40000,-40000++");
+    control("I huge kind", "I,255," + huge + ":1,1++");
+    control("G bare", "G++");
+    control("G no code", "G,:1,1++");
+    control("G no position", "G,CMD:++");
+    control("G text position", "G,CMD:a,b++");
+    control("G huge code", "G," + huge + ":1,1++");
+    control("P on control", "P,255:1,1++");
+    control("unknown letter", "Q:hello", true);
+    control("lower case", "i,255,990:1,1++", true);
+    control("binary", QByteArray("\x00\x01\x02", 3), true);
+    control("high byte", "\xff\xfe", true);
+    control("terminator only", "++", true);
+    QTest::newRow("D bare") << false << QByteArrayList{"D"} << false << true << QString();
+    QTest::newRow("D huge") << false << QByteArrayList{"D:" + huge} << false << true << QString();
+
+    drawing("P bare", "P++");
+    drawing("P no colour", "P,++");
+    drawing("P no position", "P,255++");
+    drawing("P empty position", "P,255:++");
+    drawing("P half position", "P,255:1++");
+    drawing("P text colour", "P,abc:1,1++");
+    drawing("P text position", "P,255:x,1++");
+    drawing("P huge colour", "P," + huge + ":1,1++");
+    drawing("P out of range", "P,255:40000,40000++");
+    drawing("P huge position", "P,255:" + huge + ",1++");
+    drawing("L separators only", "L,,:,++");
+    drawing("L far away", "L,255:32767,-32768++");
+    drawing("E bare", "E++");
+    drawing("E half", "E:1++");
+    drawing("E text", "E:a,b++");
+    drawing("E out of range", "E:99999,1++");
+    drawing("I on drawing", "I,255,990:1,1++");
+    drawing("D on drawing", "D:Disconnect");
+    drawing("unknown on drawing", "Q:junk");
+    drawing("binary on drawing", QByteArray("\x00\x01", 2));
+}
+
+void TstHostile::malformedPacketsAreIgnored() {
+    QFETCH(bool, drawing);
+    QFETCH(QByteArrayList, arrivals);
+    QFETCH(bool, dataError);
+    QFETCH(bool, leaves);
+    QFETCH(QString, row);
+    Host& h = *m_host;
+
+    WirePeer hostile;
+    QVERIFY(hostile.connectTo(drawing ? m_drawPort : m_controlPort));
+    SocketSlots& channel = drawing ? h.drawing() : h.control();
+    int slot = 0;
+    QVERIFY(QTest::qWaitFor([&] { return (slot = Host::slotOf(channel, hostile.socket.localPort())) > 0; }));
+    if (!drawing)
+        QVERIFY(hostile.waitFor("S:Connected++"));
+
+    // Once the host has read all of it, a well-formed item in an arrival of
+    // its own shows that the packet was taken and the connection still works.
+    qint64 sent = 0;
+    for (const QByteArray& packet : arrivals) {
+        hostile.send(packet);
+        sent += packet.size();
+        QVERIFY(QTest::qWaitFor([&] { return channel.receivedBytes(slot) == sent; }, kSlowMs));
+    }
+    const QByteArray probe = drawing ? packets::strokePoint(0x0000FF00u, 600, 600)
+                                     : packets::marker(0x0000FF00u, 1440, 600, 600);
+    if (leaves) {
+        QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }));
+    } else {
+        hostile.send(probe);
+        WirePeer& seenBy = drawing ? m_ann->drawing : m_ann->control;
+        QVERIFY(QTest::qWaitFor([&] { return seenBy.received.contains(probe); }, kSlowMs));
+        QVERIFY(channel.isConnected(slot));
+    }
+    QCOMPARE(h.dataErrors(), dataError ? 1 : 0);
+    QVERIFY(h.unlocked());
+    QStringList rows{"Hank - Host@", "Ann@1", "Bob@2"};
+    if (!row.isEmpty())
+        rows << row;
+    QCOMPARE(h.roster(), rows);
+
+    hostile.socket.abort();
+    QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }));
+    QVERIFY(goodTrafficFlows());
+    verifyGoodPeersWhole();
+}
+
+// ---------------------------------------------------------------- floods
+
+void TstHostile::floodIsTakenInBoundedSteps_data() {
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("chat without end") << false << QByteArray("C:");
+    QTest::newRow("name without end") << false << QByteArray("N:");
+    QTest::newRow("lock without terminator") << false << QByteArray("B:");
+    QTest::newRow("marker without terminator") << false << QByteArray("I,255,990:");
+    QTest::newRow("stroke without terminator") << true << QByteArray("P,255:");
+    QTest::newRow("erase without terminator") << true << QByteArray("E:");
+}
+
+void TstHostile::floodIsTakenInBoundedSteps() {
+    QFETCH(bool, drawing);
+    QFETCH(QByteArray, head);
+    static constexpr qint64 kFlood = 8 * 1024 * 1024;
+    Host& h = *m_host;
+    SocketSlots& channel = drawing ? h.drawing() : h.control();
+
+    LoopWatch watch;
+    Flooder flood(drawing ? m_drawPort : m_controlPort, head, kFlood);
+    int slot = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return flood.localPort && (slot = Host::slotOf(channel, flood.localPort)) > 0; }));
+    watch.watched.push_back({&channel, slot});
+
+    // The good peers keep talking while the flood is taken in; the host must
+    // neither close the flooding connection nor stop serving the others.
+    const int ticksBefore = watch.ticks;
+    const auto allTaken = [&] { return flood.done && channel.receivedBytes(slot) == flood.written; };
+    while (!allTaken()) {
+        QVERIFY(channel.isConnected(slot));
+        m_ann->sendSome();
+        m_bob->sendSome();
+        QTest::qWait(5);
+    }
+    const int turns = watch.ticks - ticksBefore;
+    const qint64 taken = channel.receivedBytes(slot);
+    flood.release = true;
+    QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }, kSlowMs));
+
+    QVERIFY(taken >= kFlood);
+    QVERIFY(channel.discards(slot) > 0);
+    // Work per arrival is bounded: megabytes take many turns of the loop.
+    QVERIFY2(turns >= taken / (1024 * 1024), QByteArray::number(turns));
+    QVERIFY2(watch.maxHeld <= kHeldCap, QByteArray::number(watch.maxHeld));
+    QCOMPARE(h.dataErrors(), 0);
+    QVERIFY(goodTrafficFlows());
+    verifyGoodPeersWhole();
+}
+
+// ---------------------------------------------------------------- leaving
+
+void TstHostile::lastWordsBeforeLeavingAreHandled_data() {
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("control, closed") << false << false;
+    QTest::newRow("control, reset") << false << true;
+    QTest::newRow("drawing, closed") << true << false;
+    QTest::newRow("drawing, reset") << true << true;
+}
+
+// A peer writes far more than one read takes and goes at once: everything it
+// wrote before it went is still handled and forwarded.
+void TstHostile::lastWordsBeforeLeavingAreHandled() {
+    QFETCH(bool, drawing);
+    QFETCH(bool, abort);
+    Host& h = *m_host;
+    GoodPeer carl("Carl", 0x0000FFFFu, 200);
+    QVERIFY(carl.join(h, m_controlPort, m_drawPort));
+
+    QByteArray burst;
+    QByteArrayList items;
+    for (int i = 0; i < 4000; ++i) {
+        const int x = 10 + i % 600, y = 10 + i / 600;
+        items << (drawing ? packets::strokePoint(carl.colour, x, y)
+                          : packets::marker(carl.colour, 990, x, y));
+        burst += items.last();
+    }
+    QVERIFY(burst.size() > 3 * SocketSlots::kReadChunk);
+    WirePeer& out = drawing ? carl.drawing : carl.control;
+    SocketSlots& channel = drawing ? h.drawing() : h.control();
+    const int slot = drawing ? h.drawingSlotOf(out) : h.controlSlotOf(out);
+    const qint64 before = channel.receivedBytes(slot);
+    out.send(burst);
+    if (abort)
+        out.socket.abort();
+    else
+        out.socket.disconnectFromHost();
+
+    WirePeer& seenBy = drawing ? m_ann->drawing : m_ann->control;
+    QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }, kSlowMs));
+    QVERIFY(QTest::qWaitFor([&] { return firstMissing(seenBy.received, items).isEmpty(); }, kSlowMs));
+    QCOMPARE(channel.receivedBytes(slot), before + burst.size());
+    if (drawing) {
+        for (int i = 0; i < items.size(); i += 97) {
+            const QPoint p(10 + i % 600, 10 + i / 600);
+            QCOMPARE(h.form.board().picMap().pixel(p), std::optional<std::uint32_t>(carl.colour));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- stopping
+
+void TstHostile::stopWhileAPeerIsHandled_data() {
+    QTest::addColumn<bool>("drawing");
+    QTest::newRow("lock on the control channel") << false;
+    QTest::newRow("stroke on the drawing channel") << true;
+}
+
+// The host presses Stop while a peer's packet is still being handled (the
+// click is taken while the handler lets events run): every socket goes, also
+// the one whose arrival is on the stack, and the host stays whole.
+void TstHostile::stopWhileAPeerIsHandled() {
+    QFETCH(bool, drawing);
+    Host& h = *m_host;
+    bool clicked = false;
+    const auto stop = [&] {
+        if (std::exchange(clicked, true))
+            return;
+        QTimer::singleShot(0, &h.form, [&] {
+            QTest::mouseClick(h.form.controls().imgHostDisconnect, Qt::LeftButton);
+        });
+    };
+    if (drawing)
+        connect(&h.form.board(), &Board::changed, this, stop);
+    else
+        connect(&h.form.board(), &Board::lockChanged, this, stop);
+
+    if (drawing)
+        m_ann->drawing.send(packets::strokePoint(m_ann->colour, 30, 30) +
+                            packets::strokeLine(m_ann->colour, 40, 40));
+    else
+        m_ann->control.send(packets::lock(true));
+    QVERIFY(QTest::qWaitFor([&] { return h.form.session().statusText() == "Disconnected"; }, kSlowMs));
+    QVERIFY(m_bob->control.waitFor(packets::status(false)));
+    QVERIFY(m_ann->control.waitForClose());
+    QCOMPARE(h.control().highest(), 0);
+    QCOMPARE(h.drawing().highest(), 0);
+    QVERIFY(h.unlocked());
+    QTest::qWait(50); // deferred deletions run
+    QVERIFY(h.control().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+// ---------------------------------------------------------------- keep-alive
+
+void TstHostile::keepAliveOnEverySocket() {
+#if defined(Q_OS_LINUX)
+    // A raw client of its own as well, to see the connecting side.
+    RecordingView view;
+    view.joinPort = QString::number(m_controlPort);
+    ScriptedPrompts prompts;
+    Session client(view, prompts);
+    client.setDrawPort(m_drawPort);
+    client.Connect();
+    QVERIFY(QTest::qWaitFor([&] { return client.drawing().isConnected(0); }, kSlowMs));
+
+    QList<QTcpSocket*> sockets;
+    for (SocketSlots* s : {&m_host->control(), &m_host->drawing(), &client.control(), &client.drawing()})
+        sockets += s->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+    // Host: Ann, Bob and the client on both channels; the client: its two.
+    QCOMPARE(sockets.size(), 8);
+    for (QTcpSocket* s : sockets) {
+        const int fd = int(s->socketDescriptor());
+        QVERIFY(fd >= 0);
+        int on = 0, idle = 0, interval = 0, count = 0;
+        socklen_t n = sizeof(int);
+        QCOMPARE(::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &n), 0);
+        QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n), 0);
+        QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n), 0);
+        QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &n), 0);
+        QCOMPARE(on, 1);
+        QCOMPARE(idle, SocketSlots::kKeepAliveIdleSeconds);
+        QVERIFY(interval > 0 && count > 0);
+        // Probes give up within a minute of the idle time.
+        QVERIFY(interval * count <= 60);
+    }
+#else
+    QSKIP("reads the options with the Linux socket calls");
+#endif
+}
+
+// ---------------------------------------------------------------- everything at once
+
+void TstHostile::allHostilePeersAtOnce() {
+    Host& h = *m_host;
+    static constexpr qint64 kFlood = 4 * 1024 * 1024;
+    LoopWatch watch;
+
+    // Floods on both channels.
+    Flooder floodControl(m_controlPort, "C:", kFlood);
+    Flooder floodDrawing(m_drawPort, "P,255:", kFlood);
+    int floodControlSlot = 0, floodDrawingSlot = 0;
+    QVERIFY(QTest::qWaitFor([&] {
+        if (floodControl.localPort)
+            floodControlSlot = Host::slotOf(h.control(), floodControl.localPort);
+        if (floodDrawing.localPort)
+            floodDrawingSlot = Host::slotOf(h.drawing(), floodDrawing.localPort);
+        return floodControlSlot > 0 && floodDrawingSlot > 0;
+    }));
+    watch.watched = {{&h.control(), floodControlSlot}, {&h.drawing(), floodDrawingSlot}};
+
+    // A peer that connects on both channels and never says a word.
+    WirePeer silentControl, silentDrawing;
+    QVERIFY(silentControl.connectTo(m_controlPort));
+    QVERIFY(silentDrawing.connectTo(m_drawPort));
+    QVERIFY(goodTrafficFlows(2));
+
+    // A peer that takes the lock, draws a little and vanishes mid-stroke.
+    qsizetype annMark = 0, bobMark = 0;
+    {
+        GoodPeer vic("Vic", 0x00808080u, 550);
+        QVERIFY(vic.join(h, m_controlPort, m_drawPort));
+        annMark = m_ann->control.received.size();
+        bobMark = m_bob->control.received.size();
+        vic.control.send(packets::lock(true));
+        QVERIFY(QTest::qWaitFor([&] { return h.form.board().blnBoardLocked(); }));
+        vic.drawing.send(packets::strokePoint(vic.colour, 560, 500));
+        vic.drawing.send(packets::strokeLine(vic.colour, 570, 510));
+        QVERIFY(goodTrafficFlows(2));
+        vic.control.socket.abort();
+        vic.drawing.socket.abort();
+    }
+    QVERIFY(QTest::qWaitFor([&] { return h.unlocked(); }));
+    for (auto [p, mark] : {std::pair{m_ann.get(), annMark}, std::pair{m_bob.get(), bobMark}}) {
+        QVERIFY(p->control.waitFor(packets::lock(false)));
+        const qsizetype locked = p->control.received.indexOf(packets::lock(true), mark);
+        QVERIFY(locked >= 0);
+        QVERIFY(p->control.received.indexOf(packets::lock(false), locked) > locked);
+    }
+
+    // Connections that open and close in a loop, some before their welcome.
+    for (int i = 0; i < 60; ++i) {
+        WirePeer churn;
+        QVERIFY(churn.connectTo(i % 2 ? m_drawPort : m_controlPort));
+        if (i % 3 == 0 && i % 2 == 0)
+            QVERIFY(churn.waitFor("S:Connected++"));
+        if (i % 4 < 2)
+            churn.socket.abort();
+        else
+            churn.socket.disconnectFromHost();
+        if (i % 10 == 0)
+            QVERIFY(goodTrafficFlows(1));
+    }
+
+    // A peer that speaks every kind with broken fields, then leaves.
+    {
+        WirePeer broken, brokenDrawing;
+        QVERIFY(broken.connectTo(m_controlPort));
+        QVERIFY(brokenDrawing.connectTo(m_drawPort));
+        QVERIFY(broken.waitFor("S:Connected++"));
+        const int slot = h.controlSlotOf(broken);
+        const int drawSlot = h.drawingSlotOf(brokenDrawing);
+        QVERIFY(slot > 0 && drawSlot > 0);
+        qint64 sent = 0, sentDrawing = 0;
+        const QByteArray huge(30000, '7');
+        for (const QByteArray& p :
+             {QByteArray("N:"), "N:" + huge, QByteArray("C"), QByteArray("Z:x"), QByteArray("R:a:b:c"),
+              QByteArray("W:"), QByteArray("B:Maybe++"), QByteArray("I,x,990:1,1++"),
+              "I,255,990:" + huge + ",1++", QByteArray("G,:,++"), QByteArray("S++"),
+              QByteArray("X++"), QByteArray("U:,,,"), QByteArray("M:")}) {
+            broken.send(p);
+            sent += p.size();
+            // Each in an arrival of its own, so none runs into the next.
+            QVERIFY(QTest::qWaitFor([&] { return h.control().receivedBytes(slot) == sent; }));
+        }
+        for (const QByteArray& p : {QByteArray("P,x:1,1++"), QByteArray("L,255:1++"), QByteArray("E:,++"),
+                                    "P,255:" + huge + "++", QByteArray("L,255:99999,99999++")}) {
+            brokenDrawing.send(p);
+            sentDrawing += p.size();
+            QVERIFY(QTest::qWaitFor([&] { return h.drawing().receivedBytes(drawSlot) == sentDrawing; }));
+        }
+        QVERIFY(goodTrafficFlows(2));
+        broken.socket.abort();
+        brokenDrawing.socket.abort();
+        QVERIFY(QTest::qWaitFor([&] { return h.control().state(slot) == SocketSlots::Closed; }));
+    }
+
+    // The floods end; the host took in all of them.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return floodControl.done && floodDrawing.done &&
+                   h.control().receivedBytes(floodControlSlot) == floodControl.written &&
+                   h.drawing().receivedBytes(floodDrawingSlot) == floodDrawing.written;
+        },
+        kSlowMs));
+    floodControl.release = true;
+    floodDrawing.release = true;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return h.control().state(floodControlSlot) == SocketSlots::Closed &&
+                   h.drawing().state(floodDrawingSlot) == SocketSlots::Closed;
+        },
+        kSlowMs));
+    QVERIFY2(watch.maxHeld <= kHeldCap, QByteArray::number(watch.maxHeld));
+    QVERIFY(h.control().discards(floodControlSlot) > 0);
+    QVERIFY(h.drawing().discards(floodDrawingSlot) > 0);
+
+    QVERIFY(goodTrafficFlows(3));
+    verifyGoodPeersWhole();
+    QCOMPARE(h.dataErrors(), 0);
+    QVERIFY(h.prompts.messages.isEmpty());
+    // Only the good peers and the silent one are still there, and the host
+    // keeps no socket of a peer that has gone.
+    QCOMPARE(h.connectedControlSlots(), 3);
+    QVERIFY(silentControl.socket.state() == QAbstractSocket::ConnectedState);
+    QVERIFY(QTest::qWaitFor([&] {
+        return h.control().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size() == 3 &&
+               h.drawing().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size() == 3;
+    }));
+}
+
+QTEST_MAIN(TstHostile)
+#include "tst_hostile.moc"
