@@ -173,22 +173,25 @@ void Board::SplitAndHandleItems(const QByteArray& read, int slot) {
         RenderBoardItem(read);
         return;
     }
-    const QList<QByteArray> pieces = packets::terminatedPieces(read);
-    for (const QByteArray& piece : pieces) {
-        switch (piece.isEmpty() ? '\0' : piece[0]) {
-        case 'B':
+    handlePieces(read, slot, PieceReceiver::Items);
+}
+
+void Board::handlePieces(const QByteArray& read, int slot, PieceReceiver receiver) {
+    // Both receivers that take reads apart pass lock, welcome and status
+    // pieces on alike; the item receiver draws every other piece, the lock
+    // receiver only strokes, and lets events run between pieces.
+    for (const QByteArray& piece : packets::terminatedPieces(read)) {
+        const char kind = piece.isEmpty() ? '\0' : piece[0];
+        if (kind == 'B')
             handleLockPiece(piece, slot);
-            break;
-        case 'X':
+        else if (kind == 'X')
             handleWelcomePiece(piece);
-            break;
-        case 'S':
+        else if (kind == 'S')
             handleStatusPiece(piece);
-            break;
-        default:
+        else if (receiver == PieceReceiver::Items || kind == 'P' || kind == 'L')
             RenderBoardItem(piece);
-            break;
-        }
+        if (receiver == PieceReceiver::Lock)
+            letEventsRun();
     }
 }
 

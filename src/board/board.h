@@ -218,6 +218,8 @@ class Board : public QObject {
 
   private:
     bool isHost() const;
+    enum class PieceReceiver { Items, Lock };
+    void handlePieces(const QByteArray& read, int slot, PieceReceiver receiver);
     void handleLockPiece(const QByteArray& piece, int slot);
     void handleWelcomePiece(const QByteArray& piece);
     void handleStatusPiece(const QByteArray& piece);

@@ -79,27 +79,7 @@ void Board::handleLockPiece(const QByteArray& piece, int slot) {
 }
 
 void Board::SplitAndHandleLock(const QByteArray& read, int slot) {
-    const QList<QByteArray> pieces = packets::terminatedPieces(read);
-    for (const QByteArray& piece : pieces) {
-        switch (piece.isEmpty() ? '\0' : piece[0]) {
-        case 'B':
-            handleLockPiece(piece, slot);
-            break;
-        case 'X':
-            handleWelcomePiece(piece);
-            break;
-        case 'S':
-            handleStatusPiece(piece);
-            break;
-        case 'P':
-        case 'L':
-            RenderBoardItem(piece);
-            break;
-        default:
-            break;
-        }
-        letEventsRun();
-    }
+    handlePieces(read, slot, PieceReceiver::Lock);
 }
 
 void Board::peerLeft(int slot) {
