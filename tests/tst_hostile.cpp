@@ -267,6 +267,7 @@ private slots:
     void floodIsTakenInBoundedSteps();
     void lastWordsBeforeLeavingAreHandled_data();
     void lastWordsBeforeLeavingAreHandled();
+    void peerThatStopsReadingIsLetGo();
     void stopWhileAPeerIsHandled_data();
     void stopWhileAPeerIsHandled();
     void keepAliveOnEverySocket();
@@ -509,6 +510,40 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
     }
 }
 
+// ---------------------------------------------------------------- a peer that does not read
+
+// A peer that takes nothing of what it is sent would make the host keep all
+// of it: past a bound the host lets it go, and the others still get all.
+void TstHostile::peerThatStopsReadingIsLetGo() {
+    Host& h = *m_host;
+    QTcpSocket deaf;
+    deaf.setReadBufferSize(1); // takes one byte off the wire, then no more
+    deaf.connectToHost(QHostAddress::LocalHost, m_drawPort);
+    QVERIFY(deaf.waitForConnected(kSlowMs));
+    int slot = 0;
+    QVERIFY(QTest::qWaitFor([&] { return (slot = Host::slotOf(h.drawing(), deaf.localPort())) > 0; }));
+    const int annSlot = h.drawingSlotOf(m_ann->drawing);
+
+    // Well-formed strokes, made large by text after the position that a
+    // receiver ignores, so that megabytes take few packets.
+    const QByteArray padding(40000, '#');
+    qint64 sent = 0, maxUnsent = 0;
+    for (int i = 0; i < 1000 && h.drawing().state(slot) != SocketSlots::Closed; ++i) {
+        const QByteArray p = "P,255:" + QByteArray::number(10 + i % 500) + ",300:" + padding + "++";
+        m_ann->drawing.send(p);
+        m_ann->sentDrawing << p;
+        sent += p.size();
+        QVERIFY(QTest::qWaitFor([&] { return h.drawing().receivedBytes(annSlot) == sent; }, kSlowMs));
+        for (QTcpSocket* s : h.drawing().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+            maxUnsent = std::max(maxUnsent, s->bytesToWrite());
+    }
+    QCOMPARE(h.drawing().state(slot), SocketSlots::Closed);
+    QVERIFY2(maxUnsent <= SocketSlots::kMaxUnsentBytes + padding.size() + 100,
+             QByteArray::number(maxUnsent));
+    QVERIFY(goodTrafficFlows());
+    verifyGoodPeersWhole();
+}
+
 // ---------------------------------------------------------------- stopping
 
 void TstHostile::stopWhileAPeerIsHandled_data() {
@@ -578,11 +613,17 @@ void TstHostile::keepAliveOnEverySocket() {
         QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n), 0);
         QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n), 0);
         QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &n), 0);
+        unsigned int userTimeoutMs = 0;
+        socklen_t un = sizeof userTimeoutMs;
+        QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, &un), 0);
         QCOMPARE(on, 1);
         QCOMPARE(idle, SocketSlots::kKeepAliveIdleSeconds);
-        QVERIFY(interval > 0 && count > 0);
-        // Probes give up within a minute of the idle time.
-        QVERIFY(interval * count <= 60);
+        QCOMPARE(interval, SocketSlots::kKeepAliveIntervalSeconds);
+        QCOMPARE(count, SocketSlots::kKeepAliveProbes);
+        // A peer that vanishes while data is on its way to it is given up
+        // when the probes of an idle one would be, not after the
+        // retransmission time.
+        QCOMPARE(userTimeoutMs, unsigned(idle + interval * count) * 1000u);
     }
 #else
     QSKIP("reads the options with the Linux socket calls");
