@@ -36,7 +36,13 @@ using namespace kelvarn::test;
 namespace {
 
 constexpr int kSlowMs = 30000; // generous: the suite also runs under sanitizers
+// What a slot may hold: the socket's bounded buffer and the framer's.
 constexpr qint64 kHeldCap = SocketSlots::kReadBufferSize + packets::Framer::kMaxBuffer;
+// What a slot may take in between two ticks of a timer on the host's loop. A
+// timer that has fired waits for a moment with nothing else to do, and
+// handlers let events run, so a few reads may come in between; the whole of a
+// flood in one go may not.
+constexpr qint64 kStepCap = 16 * SocketSlots::kReadChunk;
 
 // The host: the main window, hosting on the given ports.
 struct Host {
@@ -183,21 +189,33 @@ private:
     std::thread m_thread; // last: it starts once the rest exists
 };
 
-// Counts the turns of the host's event loop and samples what a slot holds.
+// Ticks on every turn of the host's event loop and samples the watched
+// slots: the most they held, and the most they took in between two ticks.
 struct LoopWatch {
+    struct Watched {
+        SocketSlots* channel;
+        int slot;
+        qint64 lastReceived = 0;
+    };
     QTimer timer;
-    int ticks = 0;
     qint64 maxHeld = 0;
-    std::vector<std::pair<SocketSlots*, int>> watched;
+    qint64 maxStep = 0;
+    std::vector<Watched> watched;
 
     LoopWatch() {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            ++ticks;
-            for (auto [channel, slot] : watched)
-                maxHeld = std::max(maxHeld, channel->heldBytes(slot));
+            for (Watched& w : watched) {
+                maxHeld = std::max(maxHeld, w.channel->heldBytes(w.slot));
+                const qint64 received = w.channel->receivedBytes(w.slot);
+                maxStep = std::max(maxStep, received - w.lastReceived);
+                w.lastReceived = received;
+            }
         });
         timer.start();
+    }
+    void watch(SocketSlots& channel, int slot) {
+        watched.push_back({&channel, slot, channel.receivedBytes(slot)});
     }
 };
 
@@ -432,27 +450,27 @@ void TstHostile::floodIsTakenInBoundedSteps() {
     int slot = 0;
     QVERIFY(QTest::qWaitFor(
         [&] { return flood.localPort && (slot = Host::slotOf(channel, flood.localPort)) > 0; }));
-    watch.watched.push_back({&channel, slot});
+    watch.watch(channel, slot);
 
     // The good peers keep talking while the flood is taken in; the host must
     // neither close the flooding connection nor stop serving the others.
-    const int ticksBefore = watch.ticks;
-    const auto allTaken = [&] { return flood.done && channel.receivedBytes(slot) == flood.written; };
-    while (!allTaken()) {
-        QVERIFY(channel.isConnected(slot));
-        m_ann->sendSome();
-        m_bob->sendSome();
-        QTest::qWait(5);
-    }
-    const int turns = watch.ticks - ticksBefore;
-    const qint64 taken = channel.receivedBytes(slot);
+    bool keptOpen = true;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            keptOpen = keptOpen && channel.isConnected(slot);
+            m_ann->sendSome();
+            m_bob->sendSome();
+            return !keptOpen || (flood.done && channel.receivedBytes(slot) == flood.written);
+        },
+        4 * kSlowMs));
+    QVERIFY(keptOpen);
+    QVERIFY(channel.receivedBytes(slot) >= kFlood);
     flood.release = true;
     QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }, kSlowMs));
 
-    QVERIFY(taken >= kFlood);
     QVERIFY(channel.discards(slot) > 0);
-    // Work per arrival is bounded: megabytes take many turns of the loop.
-    QVERIFY2(turns >= taken / (1024 * 1024), QByteArray::number(turns));
+    // Work per turn of the loop is bounded, and so is what waits.
+    QVERIFY2(watch.maxStep <= kStepCap, QByteArray::number(watch.maxStep));
     QVERIFY2(watch.maxHeld <= kHeldCap, QByteArray::number(watch.maxHeld));
     QCOMPARE(h.dataErrors(), 0);
     QVERIFY(goodTrafficFlows());
@@ -648,7 +666,8 @@ void TstHostile::allHostilePeersAtOnce() {
             floodDrawingSlot = Host::slotOf(h.drawing(), floodDrawing.localPort);
         return floodControlSlot > 0 && floodDrawingSlot > 0;
     }));
-    watch.watched = {{&h.control(), floodControlSlot}, {&h.drawing(), floodDrawingSlot}};
+    watch.watch(h.control(), floodControlSlot);
+    watch.watch(h.drawing(), floodDrawingSlot);
 
     // A peer that connects on both channels and never says a word.
     WirePeer silentControl, silentDrawing;
@@ -743,6 +762,7 @@ void TstHostile::allHostilePeersAtOnce() {
         },
         kSlowMs));
     QVERIFY2(watch.maxHeld <= kHeldCap, QByteArray::number(watch.maxHeld));
+    QVERIFY2(watch.maxStep <= kStepCap, QByteArray::number(watch.maxStep));
     QVERIFY(h.control().discards(floodControlSlot) > 0);
     QVERIFY(h.drawing().discards(floodDrawingSlot) > 0);
 
