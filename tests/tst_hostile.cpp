@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <utility>
 #include <memory>
 #include <thread>
@@ -145,24 +146,29 @@ QByteArray firstMissing(const QByteArray& received, const QByteArrayList& sent) 
 }
 
 // Floods one connection from a thread of its own, as fast as the host lets
-// it: `head`, then filler without any end mark. It closes once released, so
-// that nothing it wrote is lost to a reset.
+// it (or with a pause after each 64 KiB): `head`, then filler without any end
+// mark, until `total` bytes are written or it is told to stop. It closes once
+// released, so that nothing it wrote is lost to a reset.
 class Flooder {
 public:
     std::atomic<quint16> localPort{0};
     std::atomic<qint64> written{0};
+    std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
     std::atomic<bool> release{false};
 
-    Flooder(quint16 port, QByteArray head, qint64 total)
-        : m_thread([this, port, head = std::move(head), total] { run(port, head, total); }) {}
+    Flooder(quint16 port, QByteArray head, qint64 total, int pauseMs = 0)
+        : m_thread([this, port, head = std::move(head), total, pauseMs] {
+              run(port, head, total, pauseMs);
+          }) {}
     ~Flooder() {
+        stop = true;
         release = true;
         m_thread.join();
     }
 
 private:
-    void run(quint16 port, const QByteArray& head, qint64 total) {
+    void run(quint16 port, const QByteArray& head, qint64 total, int pauseMs) {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, port);
         if (s.waitForConnected(kSlowMs)) {
@@ -170,12 +176,14 @@ private:
             const QByteArray filler(64 * 1024, 'x');
             s.write(head);
             written += head.size();
-            while (written < total && s.state() == QAbstractSocket::ConnectedState) {
+            while (!stop && written < total && s.state() == QAbstractSocket::ConnectedState) {
                 s.write(filler);
                 while (s.bytesToWrite() > 0 && s.waitForBytesWritten(kSlowMs)) {
                 }
                 s.readAll(); // what the host says is of no interest
                 written += filler.size();
+                if (pauseMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             }
         }
         done = true;
@@ -652,12 +660,12 @@ void TstHostile::keepAliveOnEverySocket() {
 
 void TstHostile::allHostilePeersAtOnce() {
     Host& h = *m_host;
-    static constexpr qint64 kFlood = 4 * 1024 * 1024;
+    static constexpr qint64 kMostFlood = 512 * 1024 * 1024;
     LoopWatch watch;
 
-    // Floods on both channels.
-    Flooder floodControl(m_controlPort, "C:", kFlood);
-    Flooder floodDrawing(m_drawPort, "P,255:", kFlood);
+    // Floods on both channels, for as long as the other peers do their worst.
+    Flooder floodControl(m_controlPort, "C:", kMostFlood, 1);
+    Flooder floodDrawing(m_drawPort, "P,255:", kMostFlood, 1);
     int floodControlSlot = 0, floodDrawingSlot = 0;
     QVERIFY(QTest::qWaitFor([&] {
         if (floodControl.localPort)
@@ -746,6 +754,9 @@ void TstHostile::allHostilePeersAtOnce() {
     }
 
     // The floods end; the host took in all of them.
+    QVERIFY(!floodControl.done && !floodDrawing.done);
+    floodControl.stop = true;
+    floodDrawing.stop = true;
     QVERIFY(QTest::qWaitFor(
         [&] {
             return floodControl.done && floodDrawing.done &&
