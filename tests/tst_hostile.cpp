@@ -21,9 +21,9 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <utility>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #if defined(Q_OS_LINUX)
 #include <netinet/in.h>
@@ -150,7 +150,7 @@ QByteArray firstMissing(const QByteArray& received, const QByteArrayList& sent) 
 // mark, until `total` bytes are written or it is told to stop. It closes once
 // released, so that nothing it wrote is lost to a reset.
 class Flooder {
-public:
+  public:
     std::atomic<quint16> localPort{0};
     std::atomic<qint64> written{0};
     std::atomic<bool> stop{false};
@@ -167,7 +167,7 @@ public:
         m_thread.join();
     }
 
-private:
+  private:
     void run(quint16 port, const QByteArray& head, qint64 total, int pauseMs) {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, port);
@@ -270,7 +270,7 @@ class TstHostile : public QObject {
         QVERIFY(m_host->control().isConnected(2));
     }
 
-private slots:
+  private slots:
     void init() {
         m_controlPort = freePort();
         m_drawPort = freePort();
@@ -398,7 +398,8 @@ void TstHostile::malformedPacketsAreIgnored() {
     QVERIFY(hostile.connectTo(drawing ? m_drawPort : m_controlPort));
     SocketSlots& channel = drawing ? h.drawing() : h.control();
     int slot = 0;
-    QVERIFY(QTest::qWaitFor([&] { return (slot = Host::slotOf(channel, hostile.socket.localPort())) > 0; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (slot = Host::slotOf(channel, hostile.socket.localPort())) > 0; }));
     if (!drawing)
         QVERIFY(hostile.waitFor("S:Connected++"));
 
@@ -526,7 +527,8 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
 
     WirePeer& seenBy = drawing ? m_ann->drawing : m_ann->control;
     QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }, kSlowMs));
-    QVERIFY(QTest::qWaitFor([&] { return firstMissing(seenBy.received, items).isEmpty(); }, kSlowMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return firstMissing(seenBy.received, items).isEmpty(); }, kSlowMs));
     QCOMPARE(channel.receivedBytes(slot), before + burst.size());
     if (drawing) {
         for (int i = 0; i < items.size(); i += 97) {
@@ -547,7 +549,8 @@ void TstHostile::peerThatStopsReadingIsLetGo() {
     deaf.connectToHost(QHostAddress::LocalHost, m_drawPort);
     QVERIFY(deaf.waitForConnected(kSlowMs));
     int slot = 0;
-    QVERIFY(QTest::qWaitFor([&] { return (slot = Host::slotOf(h.drawing(), deaf.localPort())) > 0; }));
+    QVERIFY(
+        QTest::qWaitFor([&] { return (slot = Host::slotOf(h.drawing(), deaf.localPort())) > 0; }));
     const int annSlot = h.drawingSlotOf(m_ann->drawing);
 
     // Well-formed strokes, made large by text after the position that a
@@ -559,7 +562,8 @@ void TstHostile::peerThatStopsReadingIsLetGo() {
         m_ann->drawing.send(p);
         m_ann->sentDrawing << p;
         sent += p.size();
-        QVERIFY(QTest::qWaitFor([&] { return h.drawing().receivedBytes(annSlot) == sent; }, kSlowMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return h.drawing().receivedBytes(annSlot) == sent; }, kSlowMs));
         for (QTcpSocket* s : h.drawing().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
             maxUnsent = std::max(maxUnsent, s->bytesToWrite());
     }
@@ -602,7 +606,8 @@ void TstHostile::stopWhileAPeerIsHandled() {
                             packets::strokeLine(m_ann->colour, 40, 40));
     else
         m_ann->control.send(packets::lock(true));
-    QVERIFY(QTest::qWaitFor([&] { return h.form.session().statusText() == "Disconnected"; }, kSlowMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return h.form.session().statusText() == "Disconnected"; }, kSlowMs));
     QVERIFY(m_bob->control.waitFor(packets::status(false)));
     QVERIFY(m_ann->control.waitForClose());
     QCOMPARE(h.control().highest(), 0);
@@ -626,7 +631,8 @@ void TstHostile::keepAliveOnEverySocket() {
     QVERIFY(QTest::qWaitFor([&] { return client.drawing().isConnected(0); }, kSlowMs));
 
     QList<QTcpSocket*> sockets;
-    for (SocketSlots* s : {&m_host->control(), &m_host->drawing(), &client.control(), &client.drawing()})
+    for (SocketSlots* s :
+         {&m_host->control(), &m_host->drawing(), &client.control(), &client.drawing()})
         sockets += s->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
     // Host: Ann, Bob and the client on both channels; the client: its two.
     QCOMPARE(sockets.size(), 8);
@@ -732,20 +738,22 @@ void TstHostile::allHostilePeersAtOnce() {
         qint64 sent = 0, sentDrawing = 0;
         const QByteArray huge(30000, '7');
         for (const QByteArray& p :
-             {QByteArray("N:"), "N:" + huge, QByteArray("C"), QByteArray("Z:x"), QByteArray("R:a:b:c"),
-              QByteArray("W:"), QByteArray("B:Maybe++"), QByteArray("I,x,990:1,1++"),
-              "I,255,990:" + huge + ",1++", QByteArray("G,:,++"), QByteArray("S++"),
-              QByteArray("X++"), QByteArray("U:,,,"), QByteArray("M:")}) {
+             {QByteArray("N:"), "N:" + huge, QByteArray("C"), QByteArray("Z:x"),
+              QByteArray("R:a:b:c"), QByteArray("W:"), QByteArray("B:Maybe++"),
+              QByteArray("I,x,990:1,1++"), "I,255,990:" + huge + ",1++", QByteArray("G,:,++"),
+              QByteArray("S++"), QByteArray("X++"), QByteArray("U:,,,"), QByteArray("M:")}) {
             broken.send(p);
             sent += p.size();
             // Each in an arrival of its own, so none runs into the next.
             QVERIFY(QTest::qWaitFor([&] { return h.control().receivedBytes(slot) == sent; }));
         }
-        for (const QByteArray& p : {QByteArray("P,x:1,1++"), QByteArray("L,255:1++"), QByteArray("E:,++"),
-                                    "P,255:" + huge + "++", QByteArray("L,255:99999,99999++")}) {
+        for (const QByteArray& p :
+             {QByteArray("P,x:1,1++"), QByteArray("L,255:1++"), QByteArray("E:,++"),
+              "P,255:" + huge + "++", QByteArray("L,255:99999,99999++")}) {
             brokenDrawing.send(p);
             sentDrawing += p.size();
-            QVERIFY(QTest::qWaitFor([&] { return h.drawing().receivedBytes(drawSlot) == sentDrawing; }));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return h.drawing().receivedBytes(drawSlot) == sentDrawing; }));
         }
         QVERIFY(goodTrafficFlows(2));
         broken.socket.abort();
