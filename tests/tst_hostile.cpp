@@ -20,9 +20,10 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
-#include <utility>
+#include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #if defined(Q_OS_LINUX)
 #include <netinet/in.h>
@@ -36,7 +37,13 @@ using namespace kelvarn::test;
 namespace {
 
 constexpr int kSlowMs = 30000; // generous: the suite also runs under sanitizers
+// What a slot may hold: the socket's bounded buffer and the framer's.
 constexpr qint64 kHeldCap = SocketSlots::kReadBufferSize + packets::Framer::kMaxBuffer;
+// What a slot may take in between two ticks of a timer on the host's loop. A
+// timer that has fired waits for a moment with nothing else to do, and
+// handlers let events run, so a few reads may come in between; the whole of a
+// flood in one go may not.
+constexpr qint64 kStepCap = 16 * SocketSlots::kReadChunk;
 
 // The host: the main window, hosting on the given ports.
 struct Host {
@@ -139,24 +146,29 @@ QByteArray firstMissing(const QByteArray& received, const QByteArrayList& sent) 
 }
 
 // Floods one connection from a thread of its own, as fast as the host lets
-// it: `head`, then filler without any end mark. It closes once released, so
-// that nothing it wrote is lost to a reset.
+// it (or with a pause after each 64 KiB): `head`, then filler without any end
+// mark, until `total` bytes are written or it is told to stop. It closes once
+// released, so that nothing it wrote is lost to a reset.
 class Flooder {
-public:
+  public:
     std::atomic<quint16> localPort{0};
     std::atomic<qint64> written{0};
+    std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
     std::atomic<bool> release{false};
 
-    Flooder(quint16 port, QByteArray head, qint64 total)
-        : m_thread([this, port, head = std::move(head), total] { run(port, head, total); }) {}
+    Flooder(quint16 port, QByteArray head, qint64 total, int pauseMs = 0)
+        : m_thread([this, port, head = std::move(head), total, pauseMs] {
+              run(port, head, total, pauseMs);
+          }) {}
     ~Flooder() {
+        stop = true;
         release = true;
         m_thread.join();
     }
 
-private:
-    void run(quint16 port, const QByteArray& head, qint64 total) {
+  private:
+    void run(quint16 port, const QByteArray& head, qint64 total, int pauseMs) {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, port);
         if (s.waitForConnected(kSlowMs)) {
@@ -164,12 +176,14 @@ private:
             const QByteArray filler(64 * 1024, 'x');
             s.write(head);
             written += head.size();
-            while (written < total && s.state() == QAbstractSocket::ConnectedState) {
+            while (!stop && written < total && s.state() == QAbstractSocket::ConnectedState) {
                 s.write(filler);
                 while (s.bytesToWrite() > 0 && s.waitForBytesWritten(kSlowMs)) {
                 }
                 s.readAll(); // what the host says is of no interest
                 written += filler.size();
+                if (pauseMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             }
         }
         done = true;
@@ -183,21 +197,33 @@ private:
     std::thread m_thread; // last: it starts once the rest exists
 };
 
-// Counts the turns of the host's event loop and samples what a slot holds.
+// Ticks on every turn of the host's event loop and samples the watched
+// slots: the most they held, and the most they took in between two ticks.
 struct LoopWatch {
+    struct Watched {
+        SocketSlots* channel;
+        int slot;
+        qint64 lastReceived = 0;
+    };
     QTimer timer;
-    int ticks = 0;
     qint64 maxHeld = 0;
-    std::vector<std::pair<SocketSlots*, int>> watched;
+    qint64 maxStep = 0;
+    std::vector<Watched> watched;
 
     LoopWatch() {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            ++ticks;
-            for (auto [channel, slot] : watched)
-                maxHeld = std::max(maxHeld, channel->heldBytes(slot));
+            for (Watched& w : watched) {
+                maxHeld = std::max(maxHeld, w.channel->heldBytes(w.slot));
+                const qint64 received = w.channel->receivedBytes(w.slot);
+                maxStep = std::max(maxStep, received - w.lastReceived);
+                w.lastReceived = received;
+            }
         });
         timer.start();
+    }
+    void watch(SocketSlots& channel, int slot) {
+        watched.push_back({&channel, slot, channel.receivedBytes(slot)});
     }
 };
 
@@ -244,7 +270,7 @@ class TstHostile : public QObject {
         QVERIFY(m_host->control().isConnected(2));
     }
 
-private slots:
+  private slots:
     void init() {
         m_controlPort = freePort();
         m_drawPort = freePort();
@@ -267,6 +293,7 @@ private slots:
     void floodIsTakenInBoundedSteps();
     void lastWordsBeforeLeavingAreHandled_data();
     void lastWordsBeforeLeavingAreHandled();
+    void peerThatStopsReadingIsLetGo();
     void stopWhileAPeerIsHandled_data();
     void stopWhileAPeerIsHandled();
     void keepAliveOnEverySocket();
@@ -371,7 +398,8 @@ void TstHostile::malformedPacketsAreIgnored() {
     QVERIFY(hostile.connectTo(drawing ? m_drawPort : m_controlPort));
     SocketSlots& channel = drawing ? h.drawing() : h.control();
     int slot = 0;
-    QVERIFY(QTest::qWaitFor([&] { return (slot = Host::slotOf(channel, hostile.socket.localPort())) > 0; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (slot = Host::slotOf(channel, hostile.socket.localPort())) > 0; }));
     if (!drawing)
         QVERIFY(hostile.waitFor("S:Connected++"));
 
@@ -431,27 +459,27 @@ void TstHostile::floodIsTakenInBoundedSteps() {
     int slot = 0;
     QVERIFY(QTest::qWaitFor(
         [&] { return flood.localPort && (slot = Host::slotOf(channel, flood.localPort)) > 0; }));
-    watch.watched.push_back({&channel, slot});
+    watch.watch(channel, slot);
 
     // The good peers keep talking while the flood is taken in; the host must
     // neither close the flooding connection nor stop serving the others.
-    const int ticksBefore = watch.ticks;
-    const auto allTaken = [&] { return flood.done && channel.receivedBytes(slot) == flood.written; };
-    while (!allTaken()) {
-        QVERIFY(channel.isConnected(slot));
-        m_ann->sendSome();
-        m_bob->sendSome();
-        QTest::qWait(5);
-    }
-    const int turns = watch.ticks - ticksBefore;
-    const qint64 taken = channel.receivedBytes(slot);
+    bool keptOpen = true;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            keptOpen = keptOpen && channel.isConnected(slot);
+            m_ann->sendSome();
+            m_bob->sendSome();
+            return !keptOpen || (flood.done && channel.receivedBytes(slot) == flood.written);
+        },
+        4 * kSlowMs));
+    QVERIFY(keptOpen);
+    QVERIFY(channel.receivedBytes(slot) >= kFlood);
     flood.release = true;
     QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }, kSlowMs));
 
-    QVERIFY(taken >= kFlood);
     QVERIFY(channel.discards(slot) > 0);
-    // Work per arrival is bounded: megabytes take many turns of the loop.
-    QVERIFY2(turns >= taken / (1024 * 1024), QByteArray::number(turns));
+    // Work per turn of the loop is bounded, and so is what waits.
+    QVERIFY2(watch.maxStep <= kStepCap, QByteArray::number(watch.maxStep));
     QVERIFY2(watch.maxHeld <= kHeldCap, QByteArray::number(watch.maxHeld));
     QCOMPARE(h.dataErrors(), 0);
     QVERIFY(goodTrafficFlows());
@@ -499,7 +527,8 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
 
     WirePeer& seenBy = drawing ? m_ann->drawing : m_ann->control;
     QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }, kSlowMs));
-    QVERIFY(QTest::qWaitFor([&] { return firstMissing(seenBy.received, items).isEmpty(); }, kSlowMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return firstMissing(seenBy.received, items).isEmpty(); }, kSlowMs));
     QCOMPARE(channel.receivedBytes(slot), before + burst.size());
     if (drawing) {
         for (int i = 0; i < items.size(); i += 97) {
@@ -507,6 +536,42 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
             QCOMPARE(h.form.board().picMap().pixel(p), std::optional<std::uint32_t>(carl.colour));
         }
     }
+}
+
+// ---------------------------------------------------------------- a peer that does not read
+
+// A peer that takes nothing of what it is sent would make the host keep all
+// of it: past a bound the host lets it go, and the others still get all.
+void TstHostile::peerThatStopsReadingIsLetGo() {
+    Host& h = *m_host;
+    QTcpSocket deaf;
+    deaf.setReadBufferSize(1); // takes one byte off the wire, then no more
+    deaf.connectToHost(QHostAddress::LocalHost, m_drawPort);
+    QVERIFY(deaf.waitForConnected(kSlowMs));
+    int slot = 0;
+    QVERIFY(
+        QTest::qWaitFor([&] { return (slot = Host::slotOf(h.drawing(), deaf.localPort())) > 0; }));
+    const int annSlot = h.drawingSlotOf(m_ann->drawing);
+
+    // Well-formed strokes, made large by text after the position that a
+    // receiver ignores, so that megabytes take few packets.
+    const QByteArray padding(40000, '#');
+    qint64 sent = 0, maxUnsent = 0;
+    for (int i = 0; i < 1000 && h.drawing().state(slot) != SocketSlots::Closed; ++i) {
+        const QByteArray p = "P,255:" + QByteArray::number(10 + i % 500) + ",300:" + padding + "++";
+        m_ann->drawing.send(p);
+        m_ann->sentDrawing << p;
+        sent += p.size();
+        QVERIFY(
+            QTest::qWaitFor([&] { return h.drawing().receivedBytes(annSlot) == sent; }, kSlowMs));
+        for (QTcpSocket* s : h.drawing().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+            maxUnsent = std::max(maxUnsent, s->bytesToWrite());
+    }
+    QCOMPARE(h.drawing().state(slot), SocketSlots::Closed);
+    QVERIFY2(maxUnsent <= SocketSlots::kMaxUnsentBytes + padding.size() + 100,
+             QByteArray::number(maxUnsent));
+    QVERIFY(goodTrafficFlows());
+    verifyGoodPeersWhole();
 }
 
 // ---------------------------------------------------------------- stopping
@@ -541,7 +606,8 @@ void TstHostile::stopWhileAPeerIsHandled() {
                             packets::strokeLine(m_ann->colour, 40, 40));
     else
         m_ann->control.send(packets::lock(true));
-    QVERIFY(QTest::qWaitFor([&] { return h.form.session().statusText() == "Disconnected"; }, kSlowMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return h.form.session().statusText() == "Disconnected"; }, kSlowMs));
     QVERIFY(m_bob->control.waitFor(packets::status(false)));
     QVERIFY(m_ann->control.waitForClose());
     QCOMPARE(h.control().highest(), 0);
@@ -565,7 +631,8 @@ void TstHostile::keepAliveOnEverySocket() {
     QVERIFY(QTest::qWaitFor([&] { return client.drawing().isConnected(0); }, kSlowMs));
 
     QList<QTcpSocket*> sockets;
-    for (SocketSlots* s : {&m_host->control(), &m_host->drawing(), &client.control(), &client.drawing()})
+    for (SocketSlots* s :
+         {&m_host->control(), &m_host->drawing(), &client.control(), &client.drawing()})
         sockets += s->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
     // Host: Ann, Bob and the client on both channels; the client: its two.
     QCOMPARE(sockets.size(), 8);
@@ -578,11 +645,17 @@ void TstHostile::keepAliveOnEverySocket() {
         QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n), 0);
         QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n), 0);
         QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &n), 0);
+        unsigned int userTimeoutMs = 0;
+        socklen_t un = sizeof userTimeoutMs;
+        QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, &un), 0);
         QCOMPARE(on, 1);
         QCOMPARE(idle, SocketSlots::kKeepAliveIdleSeconds);
-        QVERIFY(interval > 0 && count > 0);
-        // Probes give up within a minute of the idle time.
-        QVERIFY(interval * count <= 60);
+        QCOMPARE(interval, SocketSlots::kKeepAliveIntervalSeconds);
+        QCOMPARE(count, SocketSlots::kKeepAliveProbes);
+        // A peer that vanishes while data is on its way to it is given up
+        // when the probes of an idle one would be, not after the
+        // retransmission time.
+        QCOMPARE(userTimeoutMs, unsigned(idle + interval * count) * 1000u);
     }
 #else
     QSKIP("reads the options with the Linux socket calls");
@@ -593,12 +666,12 @@ void TstHostile::keepAliveOnEverySocket() {
 
 void TstHostile::allHostilePeersAtOnce() {
     Host& h = *m_host;
-    static constexpr qint64 kFlood = 4 * 1024 * 1024;
+    static constexpr qint64 kMostFlood = 512 * 1024 * 1024;
     LoopWatch watch;
 
-    // Floods on both channels.
-    Flooder floodControl(m_controlPort, "C:", kFlood);
-    Flooder floodDrawing(m_drawPort, "P,255:", kFlood);
+    // Floods on both channels, for as long as the other peers do their worst.
+    Flooder floodControl(m_controlPort, "C:", kMostFlood, 1);
+    Flooder floodDrawing(m_drawPort, "P,255:", kMostFlood, 1);
     int floodControlSlot = 0, floodDrawingSlot = 0;
     QVERIFY(QTest::qWaitFor([&] {
         if (floodControl.localPort)
@@ -607,7 +680,8 @@ void TstHostile::allHostilePeersAtOnce() {
             floodDrawingSlot = Host::slotOf(h.drawing(), floodDrawing.localPort);
         return floodControlSlot > 0 && floodDrawingSlot > 0;
     }));
-    watch.watched = {{&h.control(), floodControlSlot}, {&h.drawing(), floodDrawingSlot}};
+    watch.watch(h.control(), floodControlSlot);
+    watch.watch(h.drawing(), floodDrawingSlot);
 
     // A peer that connects on both channels and never says a word.
     WirePeer silentControl, silentDrawing;
@@ -664,20 +738,22 @@ void TstHostile::allHostilePeersAtOnce() {
         qint64 sent = 0, sentDrawing = 0;
         const QByteArray huge(30000, '7');
         for (const QByteArray& p :
-             {QByteArray("N:"), "N:" + huge, QByteArray("C"), QByteArray("Z:x"), QByteArray("R:a:b:c"),
-              QByteArray("W:"), QByteArray("B:Maybe++"), QByteArray("I,x,990:1,1++"),
-              "I,255,990:" + huge + ",1++", QByteArray("G,:,++"), QByteArray("S++"),
-              QByteArray("X++"), QByteArray("U:,,,"), QByteArray("M:")}) {
+             {QByteArray("N:"), "N:" + huge, QByteArray("C"), QByteArray("Z:x"),
+              QByteArray("R:a:b:c"), QByteArray("W:"), QByteArray("B:Maybe++"),
+              QByteArray("I,x,990:1,1++"), "I,255,990:" + huge + ",1++", QByteArray("G,:,++"),
+              QByteArray("S++"), QByteArray("X++"), QByteArray("U:,,,"), QByteArray("M:")}) {
             broken.send(p);
             sent += p.size();
             // Each in an arrival of its own, so none runs into the next.
             QVERIFY(QTest::qWaitFor([&] { return h.control().receivedBytes(slot) == sent; }));
         }
-        for (const QByteArray& p : {QByteArray("P,x:1,1++"), QByteArray("L,255:1++"), QByteArray("E:,++"),
-                                    "P,255:" + huge + "++", QByteArray("L,255:99999,99999++")}) {
+        for (const QByteArray& p :
+             {QByteArray("P,x:1,1++"), QByteArray("L,255:1++"), QByteArray("E:,++"),
+              "P,255:" + huge + "++", QByteArray("L,255:99999,99999++")}) {
             brokenDrawing.send(p);
             sentDrawing += p.size();
-            QVERIFY(QTest::qWaitFor([&] { return h.drawing().receivedBytes(drawSlot) == sentDrawing; }));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return h.drawing().receivedBytes(drawSlot) == sentDrawing; }));
         }
         QVERIFY(goodTrafficFlows(2));
         broken.socket.abort();
@@ -686,6 +762,9 @@ void TstHostile::allHostilePeersAtOnce() {
     }
 
     // The floods end; the host took in all of them.
+    QVERIFY(!floodControl.done && !floodDrawing.done);
+    floodControl.stop = true;
+    floodDrawing.stop = true;
     QVERIFY(QTest::qWaitFor(
         [&] {
             return floodControl.done && floodDrawing.done &&
@@ -702,6 +781,7 @@ void TstHostile::allHostilePeersAtOnce() {
         },
         kSlowMs));
     QVERIFY2(watch.maxHeld <= kHeldCap, QByteArray::number(watch.maxHeld));
+    QVERIFY2(watch.maxStep <= kStepCap, QByteArray::number(watch.maxStep));
     QVERIFY(h.control().discards(floodControlSlot) > 0);
     QVERIFY(h.drawing().discards(floodDrawingSlot) > 0);
 

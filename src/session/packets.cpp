@@ -184,22 +184,26 @@ std::vector<QByteArray> Framer::feed(const QByteArray& arrival) {
 }
 
 void Framer::drain(std::vector<QByteArray>& out) {
-    while (!m_buffer.isEmpty()) {
-        const char kind = m_buffer[0];
+    // The packets are cut out at a moving offset and the buffer shortened
+    // once, so an arrival of many small packets costs no more than its size.
+    qsizetype at = 0;
+    while (at < m_buffer.size()) {
+        const char kind = m_buffer[at];
         if (isTerminatedKind(kind)) {
-            const qsizetype end = m_buffer.indexOf(kTerminator);
+            const qsizetype end = m_buffer.indexOf(kTerminator, at);
             if (end < 0)
                 break;
-            out.push_back(m_buffer.left(end + 2));
-            m_buffer.remove(0, end + 2);
+            out.push_back(m_buffer.mid(at, end + kTerminator.size() - at));
+            at = end + kTerminator.size();
         } else if (isUnterminatedKind(kind)) {
             m_pendingOpen = true;
             break;
         } else {
-            out.push_back(m_buffer);
-            m_buffer.clear();
+            out.push_back(m_buffer.mid(at));
+            at = m_buffer.size();
         }
     }
+    m_buffer.remove(0, at);
     if (m_buffer.size() > kMaxBuffer)
         discard();
 }

@@ -16,18 +16,25 @@ namespace kelvarn {
 namespace {
 // A peer that vanishes without a word (power cut, pulled cable) is noticed by
 // the system's keep-alive probes instead of holding its slot for hours.
-void enableKeepAlive(QTcpSocket* socket, int idleSeconds) {
+void enableKeepAlive(QTcpSocket* socket) {
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
 #if defined(Q_OS_LINUX)
     const auto fd = socket->socketDescriptor();
     if (fd < 0)
         return;
-    int idle = idleSeconds, interval = 5, count = 4;
+    int idle = SocketSlots::kKeepAliveIdleSeconds;
+    int interval = SocketSlots::kKeepAliveIntervalSeconds;
+    int count = SocketSlots::kKeepAliveProbes;
     ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
-#else
-    Q_UNUSED(idleSeconds);
+    // Probes only run while nothing waits to be acknowledged, and a host
+    // nearly always has something on its way to every peer: without a limit
+    // on unacknowledged data, a peer that vanished then would keep its slot
+    // for the whole retransmission time, a quarter of an hour. The limit is
+    // the time the probes take, so an idle peer is given up just as before.
+    unsigned int userTimeoutMs = unsigned(idle + interval * count) * 1000u;
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 #endif
 }
 } // namespace
@@ -126,7 +133,7 @@ void SocketSlots::connectTo(const QString& host, quint16 port) {
         s0.connecting = false;
         m_connectTimer->stop();
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        enableKeepAlive(socket, kKeepAliveIdleSeconds);
+        enableKeepAlive(socket);
         emit connected(0);
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError e) {
@@ -152,7 +159,7 @@ bool SocketSlots::accept(int slot) {
     while (highest() < slot)
         m_slots.push_back(std::make_unique<Slot>());
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    enableKeepAlive(socket, kKeepAliveIdleSeconds);
+    enableKeepAlive(socket);
     wire(slot, socket);
     // Data may have arrived before the slot existed.
     readLater(slot, socket);
@@ -209,8 +216,9 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
         // What the socket still holds, and what the framer keeps open, was
         // sent before the peer went: its last words are handled like the rest.
         // The socket's read buffer is bounded, so this is bounded work too.
-        while (socket->bytesAvailable() > 0)
-            take(t, socket->read(kReadChunk));
+        for (QByteArray rest = socket->read(kReadChunk); !rest.isEmpty();
+             rest = socket->read(kReadChunk))
+            take(t, rest);
         if (auto packet = t.framer.flush())
             t.inbox.push_back(std::move(*packet));
         t.idle->stop();
@@ -297,6 +305,10 @@ bool SocketSlots::send(int slot, const QByteArray& packet) {
     QTcpSocket* socket = slotAt(slot).socket;
     // A failed write reports the drop from inside flush().
     Busy busy(*this);
+    if (socket->bytesToWrite() > kMaxUnsentBytes) {
+        socket->abort();
+        return false;
+    }
     socket->write(packet);
     socket->flush();
     return true;

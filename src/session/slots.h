@@ -45,8 +45,15 @@ public:
     static constexpr int kConnectTimeoutMs = 15000;
     // How long a closed connection may take to send what was written to it.
     static constexpr int kCloseGraceMs = 3000;
-    // Idle time after which the system starts probing a silent peer.
+    // Idle time after which the system starts probing a silent peer, the time
+    // between probes and how many go unanswered before the peer counts as gone.
     static constexpr int kKeepAliveIdleSeconds = 30;
+    static constexpr int kKeepAliveIntervalSeconds = 5;
+    static constexpr int kKeepAliveProbes = 4;
+    // Most bytes written to a peer that it has not taken yet. A peer that stops
+    // reading (stuck, or refusing to) would otherwise make this side keep
+    // everything sent to it; past this it is let go as if it had dropped.
+    static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 
     explicit SocketSlots(QString name, QObject* parent = nullptr);
     ~SocketSlots() override;
@@ -68,7 +75,8 @@ public:
     void refuse();
 
     // Sends one packet on a connected slot; other states are skipped silently.
-    // Returns whether it was sent.
+    // Returns whether it was sent. A peer that has more than kMaxUnsentBytes
+    // waiting is disconnected instead, and reported as dropped.
     bool send(int slot, const QByteArray& packet);
     // Closes a slot (0 included); the slot number stays in use.
     void close(int slot);

@@ -22,15 +22,18 @@ QByteArray rebuild(const packets::BoardItem& item) {
     using Kind = packets::BoardItem::Kind;
     const auto colour = std::uint32_t(item.colour);
     switch (item.kind) {
-    case Kind::Point: return packets::strokePoint(colour, item.x, item.y);
-    case Kind::Line: return packets::strokeLine(colour, item.x, item.y);
-    case Kind::Erase: return packets::erase(item.x, item.y);
+    case Kind::Point:
+        return packets::strokePoint(colour, item.x, item.y);
+    case Kind::Line:
+        return packets::strokeLine(colour, item.x, item.y);
+    case Kind::Erase:
+        return packets::erase(item.x, item.y);
     case Kind::Marker:
         return "I," + QByteArray::number(item.colour) + ',' + item.tag + ':' +
                QByteArray::number(item.x) + ',' + QByteArray::number(item.y) + "++";
     case Kind::ClassIcon:
-        return "G," + item.tag + ':' + QByteArray::number(item.x) + ',' + QByteArray::number(item.y) +
-               "++";
+        return "G," + item.tag + ':' + QByteArray::number(item.x) + ',' +
+               QByteArray::number(item.y) + "++";
     }
     return {};
 }
@@ -78,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else if (item->kind == Kind::Line)
             changed = c.lineTo(p, std::uint32_t(item->colour));
         else if (item->kind == Kind::Erase)
-            changed = c.copyFrom(c.picture(), QRect(p - QPoint(10, 10), QSize(20, 20)), p - QPoint(10, 10));
+            changed = c.copyFrom(c.picture(), QRect(p - QPoint(10, 10), QSize(20, 20)),
+                                 p - QPoint(10, 10));
         require(changed.isEmpty() || c.rect().contains(changed));
     }
     return 0;

@@ -23,7 +23,7 @@ void require(bool ok) {
 }
 
 class Link final : public SessionLink {
-public:
+  public:
     QString sessionRole;
     QByteArrayList sent;
     QString role() const override { return sessionRole; }
@@ -34,12 +34,18 @@ public:
 };
 
 class NoPrompts final : public Prompts {
-public:
+  public:
     void message(const QString&, const QString&, Icon) override {}
-    Answer ask(const QString&, const QString&, Answer, Answer second, Icon) override { return second; }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+    Answer ask(const QString&, const QString&, Answer, Answer second, Icon) override {
+        return second;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override {
+        return {};
+    }
     std::optional<std::uint32_t> color(std::uint32_t) override { return {}; }
-    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
+        return {};
+    }
 };
 
 void readEveryCell(const RosterModel& model) {
