@@ -18,8 +18,8 @@
 #include "maps/map_selection.h"
 #include "scripted_prompts.h"
 #include "shell/frmKelvarn.h"
-#include "shell/platform.h"
-#include "shell/prompts.h"
+#include "common/platform.h"
+#include "common/prompts.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "shell/frmKelvarn.h"
-#include "shell/platform.h"
-#include "shell/prompts.h"
+#include "common/platform.h"
+#include "common/prompts.h"
 
 #include <QApplication>
 #include <QScreen>

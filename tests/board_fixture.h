@@ -5,7 +5,7 @@
 
 #include "board/board.h"
 #include "fake_link.h"
-#include "shell/units.h"
+#include "common/units.h"
 
 #include <QImage>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "session/slots.h"
 #include "shell/address_discovery.h"
-#include "shell/platform.h"
+#include "common/platform.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // The compiled-in pictures and sound, and the catalogue of board pictures.
 
-#include "board/classes.h"
+#include "common/classes.h"
 #include "maps/catalogue.h"
-#include "shell/assets.h"
+#include "common/assets.h"
 
 #include <QDir>
 #include <QDirIterator>

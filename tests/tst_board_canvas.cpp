@@ -1,6 +1,6 @@
 #include "board/canvas.h"
 #include "board_fixture.h"
-#include "shell/units.h"
+#include "common/units.h"
 
 #include <QTest>
 

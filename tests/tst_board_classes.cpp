@@ -1,6 +1,6 @@
 #include "board/board_view.h"
 #include "board/class_palette.h"
-#include "board/classes.h"
+#include "common/classes.h"
 #include "board_fixture.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "fake_link.h"
 #include "scripted_prompts.h"
 
-#include "board/classes.h"
+#include "common/classes.h"
 #include "roster/roster.h"
 #include "roster/roster_grid.h"
-#include "shell/units.h"
+#include "common/units.h"
 
 #include <QApplication>
 #include <QHeaderView>

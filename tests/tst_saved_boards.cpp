@@ -1,6 +1,6 @@
 #include "maps/saved_boards.h"
 #include "scripted_prompts.h"
-#include "shell/platform.h"
+#include "common/platform.h"
 
 #include <QDir>
 #include <QDirIterator>

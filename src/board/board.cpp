@@ -1,11 +1,11 @@
 #include "board/board.h"
 
 #include "board/markers.h"
-#include "session/events.h"
+#include "common/events.h"
 #include "session/link.h"
 #include "session/packets.h"
-#include "shell/platform.h"
-#include "shell/units.h"
+#include "common/platform.h"
+#include "common/units.h"
 
 #include <QGuiApplication>
 #include <QPalette>

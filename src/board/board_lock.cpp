@@ -1,6 +1,6 @@
 #include "board/board.h"
 
-#include "session/events.h"
+#include "common/events.h"
 #include "session/link.h"
 #include "session/packets.h"
 

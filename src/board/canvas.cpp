@@ -1,6 +1,6 @@
 #include "board/canvas.h"
 
-#include "shell/units.h"
+#include "common/units.h"
 
 #include <cstdlib>
 #include <cstring>

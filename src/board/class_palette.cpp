@@ -1,6 +1,6 @@
 #include "board/class_palette.h"
 
-#include "board/classes.h"
+#include "common/classes.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,7 +1,7 @@
 #include "board/markers.h"
 
 #include "board/canvas.h"
-#include "shell/units.h"
+#include "common/units.h"
 
 namespace kelvarn {
 

@@ -2,7 +2,7 @@
 
 #include "shell/widgets.h"
 
-#include "shell/units.h"
+#include "common/units.h"
 
 #include <QCloseEvent>
 #include <QFont>

@@ -6,7 +6,8 @@
 #include "launcher/program_files.h"
 #include "launcher/update_signature.h"
 #include "launcher/version_check.h"
-#include "shell/units.h"
+#include "common/events.h"
+#include "common/units.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -47,12 +48,6 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry) {
     p.setColor(QPalette::WindowText, bgr(kTextColour));
     label->setPalette(p);
     return label; // no background of its own: the window shows through
-}
-
-// The chunk loop lets the window repaint the bar and take a close between
-// chunks; every step after it checks whether the window was closed meanwhile.
-void letEventsRun() {
-    QCoreApplication::processEvents();
 }
 
 qint64 contentLength(const QNetworkReply& reply) {

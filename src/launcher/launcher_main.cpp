@@ -3,7 +3,7 @@
 #include "launcher/launcher_prompts.h"
 #include "launcher/update_settings.h"
 
-#include "shell/assets.h"
+#include "common/assets.h"
 
 #include <QApplication>
 

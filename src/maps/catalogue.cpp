@@ -1,6 +1,6 @@
 #include "maps/catalogue.h"
 
-#include "shell/assets.h"
+#include "common/assets.h"
 
 #include <QHash>
 #include <QImageReader>

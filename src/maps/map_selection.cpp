@@ -3,7 +3,7 @@
 #include "board/board.h"
 #include "session/link.h"
 #include "session/packets.h"
-#include "shell/prompts.h"
+#include "common/prompts.h"
 
 namespace kelvarn {
 

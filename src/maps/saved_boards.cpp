@@ -1,8 +1,8 @@
 #include "maps/saved_boards.h"
 
-#include "session/events.h"
-#include "shell/platform.h"
-#include "shell/prompts.h"
+#include "common/events.h"
+#include "common/platform.h"
+#include "common/prompts.h"
 
 #include <QDir>
 #include <QFileInfo>

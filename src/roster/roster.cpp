@@ -1,10 +1,10 @@
 #include "roster/roster.h"
 
-#include "board/classes.h"
+#include "common/classes.h"
 #include "roster/names.h"
 #include "session/link.h"
 #include "session/packets.h"
-#include "shell/prompts.h"
+#include "common/prompts.h"
 
 #include <QPersistentModelIndex>
 

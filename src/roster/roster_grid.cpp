@@ -1,8 +1,8 @@
 #include "roster/roster_grid.h"
 
-#include "board/classes.h"
+#include "common/classes.h"
 #include "roster/roster.h"
-#include "shell/units.h"
+#include "common/units.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,7 +1,7 @@
 #include "roster/roster_model.h"
 
-#include "board/classes.h"
-#include "shell/units.h"
+#include "common/classes.h"
+#include "common/units.h"
 
 #include <QPixmap>
 

@@ -1,8 +1,8 @@
 #include "session/session.h"
 
-#include "session/events.h"
+#include "common/events.h"
 #include "session/packets.h"
-#include "shell/prompts.h"
+#include "common/prompts.h"
 
 #include <QPointer>
 #include <variant>

@@ -1,10 +1,10 @@
 #include "shell/frmInfo.h"
 
-#include "shell/assets.h"
+#include "common/assets.h"
 
 #include "shell/main_controls.h"
-#include "shell/platform.h"
-#include "shell/units.h"
+#include "common/platform.h"
+#include "common/units.h"
 #include "shell/widgets.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "shell/main_controls.h"
 
-#include "board/classes.h"
-#include "shell/assets.h"
-#include "shell/units.h"
+#include "common/classes.h"
+#include "common/assets.h"
+#include "common/units.h"
 #include "shell/widgets.h"
 
 #include <QComboBox>

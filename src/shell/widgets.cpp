@@ -1,6 +1,6 @@
 #include "shell/widgets.h"
 
-#include "shell/units.h"
+#include "common/units.h"
 
 #include <QMouseEvent>
 #include <QPainter>

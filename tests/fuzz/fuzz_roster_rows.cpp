@@ -6,7 +6,7 @@
 #include "roster/roster_model.h"
 #include "session/link.h"
 #include "session/packets.h"
-#include "shell/prompts.h"
+#include "common/prompts.h"
 
 #include <QByteArrayList>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/platform.h"
+#include "common/platform.h"
 
 #include <QDir>
 #include <QStringList>

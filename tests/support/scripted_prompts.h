@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/prompts.h"
+#include "common/prompts.h"
 
 #include <QList>
 #include <deque>

@@ -4,7 +4,7 @@
 #include "drawers.h"
 #include "output.h"
 #include "pixelart.h"
-#include "shell/assets.h"
+#include "common/assets.h"
 
 #include <QPainter>
 

@@ -5,7 +5,7 @@
 #include "drawers.h"
 #include "output.h"
 #include "pixelart.h"
-#include "shell/assets.h"
+#include "common/assets.h"
 
 #include <QColor>
 

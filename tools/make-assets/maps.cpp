@@ -7,7 +7,7 @@
 #include "levels.h"
 #include "mapkit.h"
 #include "output.h"
-#include "shell/assets.h"
+#include "common/assets.h"
 
 #include <QPainter>
 #include <QRadialGradient>

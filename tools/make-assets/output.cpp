@@ -1,7 +1,7 @@
 #include "output.h"
 
 #include "pixelart.h"
-#include "shell/assets.h"
+#include "common/assets.h"
 
 #include <QBuffer>
 #include <QDir>

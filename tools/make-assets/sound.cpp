@@ -3,7 +3,7 @@
 
 #include "drawers.h"
 #include "output.h"
-#include "shell/assets.h"
+#include "common/assets.h"
 
 #include <QByteArray>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "session/events.h"
+#include "common/events.h"
 
 #include <QCoreApplication>
 

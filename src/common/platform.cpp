@@ -1,4 +1,4 @@
-#include "shell/platform.h"
+#include "common/platform.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

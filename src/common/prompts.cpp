@@ -1,6 +1,6 @@
-#include "shell/prompts.h"
+#include "common/prompts.h"
 
-#include "shell/units.h"
+#include "common/units.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
