@@ -74,7 +74,7 @@ struct Scene {
 
     Scene(int zoom, bool shown) {
         link.live = true;
-        link.sessionRole = QStringLiteral("Client");
+        link.sessionRole = Role::Client;
         board.setMapPicture(catalogueMap(QString::fromLatin1(kStartMapName)).value_or(QImage()));
         board.ApplyZoom(zoom);
         QObject::connect(&board, &Board::changed,
@@ -132,7 +132,9 @@ void renderItems(benchmark::State& state, char kind, int zoom) {
     const qint64 changed0 = s.changedArea;
     std::size_t i = 0;
     for (auto _ : state) {
-        s.board.RenderBoardItem(items[i]);
+        // Parsed here as the session parses it on arrival, so the figure is
+        // the whole cost of an item between the framer and the board.
+        s.board.RenderBoardItem(*packets::parseBoardItem(items[i]));
         i = (i + 1) % items.size();
     }
     setAreaCounters(state, s, changed0, 0, false);
@@ -146,7 +148,9 @@ void renderAndRepaint(benchmark::State& state, char kind, int zoom) {
     const qint64 painted0 = s.paintedArea;
     std::size_t i = 0;
     for (auto _ : state) {
-        s.board.RenderBoardItem(items[i]);
+        // Parsed here as the session parses it on arrival, so the figure is
+        // the whole cost of an item between the framer and the board.
+        s.board.RenderBoardItem(*packets::parseBoardItem(items[i]));
         QCoreApplication::processEvents();
         i = (i + 1) % items.size();
     }

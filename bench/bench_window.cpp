@@ -246,16 +246,16 @@ void BM_ApplyZoom2x(benchmark::State& state, bool repaint) {
     w.form.cboMap_Click(QStringLiteral("Odessa"));
     for (auto _ : state) {
         state.PauseTiming();
-        w.form.ApplyZoom(1);
+        w.form.board().ApplyZoom(1);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        w.form.ApplyZoom(2);
+        w.form.board().ApplyZoom(2);
         if (repaint)
             QCoreApplication::processEvents();
     }
-    if (w.form.board().zoomText() != QLatin1String("2x"))
+    if (w.form.board().zoomFactor() != 2)
         state.SkipWithError("the board is not at 2x");
-    w.form.ApplyZoom(1);
+    w.form.board().ApplyZoom(1);
 }
 
 const char* verdict(bool met) {

@@ -1,5 +1,6 @@
 #include "shell/frmKelvarn.h"
 #include "common/platform.h"
+#include "common/program.h"
 #include "common/prompts.h"
 
 #include <QApplication>
@@ -8,7 +9,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelvarn"));
+    QApplication::setApplicationName(kelvarn::kProgramName);
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     kelvarn::QtPrompts prompts;

@@ -4,8 +4,9 @@
 // its neighbours, so a copy from the wrong place shows.
 
 #include "board/board.h"
-#include "fake_link.h"
 #include "common/units.h"
+#include "fake_link.h"
+#include "session/packets.h"
 
 #include <QImage>
 #include <memory>
@@ -21,13 +22,35 @@ inline QImage patternMap(int width, int height, int seed = 0) {
     return map;
 }
 
+// Hands received packets to a board as the session does: the text is framed,
+// each packet parsed once; items are rendered, lock changes and zoom factors
+// applied, and anything else is left out. `slot` is the control slot they
+// came from.
+inline void receive(Board& board, const QByteArray& wire, int slot = 0) {
+    packets::Framer framer;
+    std::vector<QByteArray> received = framer.feed(wire);
+    if (auto rest = framer.flush())
+        received.push_back(*rest);
+    for (const QByteArray& packet : received) {
+        if (packet.startsWith('B')) {
+            if (const auto locked = packets::parseLock(packet))
+                board.ApplyLock(*locked, slot);
+        } else if (packet.startsWith('Z')) {
+            if (const auto factor = packets::parseZoom(packet))
+                board.ApplyZoom(*factor);
+        } else if (const auto item = packets::parseBoardItem(packet)) {
+            board.RenderBoardItem(*item);
+        }
+    }
+}
+
 struct BoardFixture {
     FakeLink link;
     std::unique_ptr<Board> board;
     QImage map;
 
-    explicit BoardFixture(const QString& role = QStringLiteral("Host"), bool live = true,
-                          int width = 64, int height = 48) {
+    explicit BoardFixture(Role role = Role::Host, bool live = true, int width = 64,
+                          int height = 48) {
         link.sessionRole = role;
         link.live = live;
         board = std::make_unique<Board>(link);

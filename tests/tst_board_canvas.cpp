@@ -167,8 +167,10 @@ void TstBoardCanvas::currentPointAndReset() {
     // Block copies leave the current point alone.
     c.copyFrom(patternMap(5, 5), QRect(0, 0, 5, 5), QPoint(0, 0));
     QCOMPARE(c.currentPoint(), QPoint(10, 4));
-    c.resetLayer();
-    QCOMPARE(c.currentPoint(), QPoint(0, 0));
+    // A new picture wipes the drawing; the next line still starts where the
+    // last one ended.
+    c.setPicture(plain(20, 16));
+    QCOMPARE(c.currentPoint(), QPoint(10, 4));
     QCOMPARE(touched(c.image()), QRect());
 }
 

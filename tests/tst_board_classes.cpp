@@ -12,6 +12,7 @@
 
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
+using kelvarn::test::receive;
 using kelvarn::test::patternMap;
 
 namespace {
@@ -58,7 +59,7 @@ class TstBoardClasses : public QObject {
 };
 
 void TstBoardClasses::sniperDrop() {
-    BoardFixture f(QStringLiteral("Host"), true, 200, 120);
+    BoardFixture f(Role::Host, true, 200, 120);
     f.board->setClassIcon(QStringLiteral("SNP"), icon(1));
     QVERIFY(f.board->dropClass(QStringLiteral("SNP"), QPoint(100, 50)));
     QCOMPARE(f.link.toAllPeers, QByteArrayList{"G,SNP:100,50++"});
@@ -69,7 +70,7 @@ void TstBoardClasses::sniperDrop() {
 }
 
 void TstBoardClasses::dropNearTheEdgeIsClipped() {
-    BoardFixture f{QString()};
+    BoardFixture f{Role::None};
     f.board->setClassIcon(QStringLiteral("AT"), icon(2));
     QVERIFY(f.board->dropClass(QStringLiteral("AT"), QPoint(5, 45)));
     QCOMPARE(f.link.toAllPeers, QByteArrayList{"G,AT:5,45++"});
@@ -77,7 +78,7 @@ void TstBoardClasses::dropNearTheEdgeIsClipped() {
 }
 
 void TstBoardClasses::twoDropsEqualOne() {
-    BoardFixture once{QString()}, twice{QString()};
+    BoardFixture once{Role::None}, twice{Role::None};
     for (BoardFixture* f : {&once, &twice})
         f->board->setClassIcon(QStringLiteral("CMD"), icon(3));
     once.board->dropClass(QStringLiteral("CMD"), QPoint(30, 30));
@@ -87,7 +88,7 @@ void TstBoardClasses::twoDropsEqualOne() {
 }
 
 void TstBoardClasses::unknownCodeDropDoesNothing() {
-    BoardFixture f(QStringLiteral("Host"));
+    BoardFixture f(Role::Host);
     QVERIFY(!f.board->dropClass(QStringLiteral("NA"), QPoint(30, 30)));
     QVERIFY(!f.board->dropClass(QStringLiteral("XYZ"), QPoint(30, 30)));
     QVERIFY(f.link.toAllPeers.isEmpty());
@@ -108,12 +109,12 @@ void TstBoardClasses::receivedIcons_data() {
 void TstBoardClasses::receivedIcons() {
     QFETCH(QByteArray, reads);
     QFETCH(int, shows);
-    BoardFixture f(QStringLiteral("Client"));
+    BoardFixture f(Role::Client);
     f.board->setClassIcon(QStringLiteral("SNP"), icon(1));
     f.board->setClassIcon(QStringLiteral("MG"), icon(4));
-    f.board->SplitAndHandleItems(reads, 0);
+    receive(*f.board, reads, 0);
     // Only the square at (30, 20) is checked: erase the earlier stamps.
-    f.board->SplitAndHandleItems("E:1,1++E:5,5++", 0);
+    receive(*f.board, "E:1,1++E:5,5++", 0);
     QVERIFY(showsSquare(f, QPoint(30, 20),
                         shows ? icon(shows) : plainSquare(f.board->stagingBackground())));
     QVERIFY(f.link.toAllPeers.isEmpty()); // a received icon is not sent again
@@ -141,7 +142,7 @@ void TstBoardClasses::viewIgnoresForeignDrops_data() {
 
 void TstBoardClasses::viewIgnoresForeignDrops() {
     QFETCH(bool, classFormat);
-    BoardFixture f(QStringLiteral("Host"));
+    BoardFixture f(Role::Host);
     QWidget frame;
     frame.resize(64, 48);
     BoardView view(*f.board, &frame);

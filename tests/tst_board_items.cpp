@@ -15,8 +15,6 @@ class TstBoardItems : public QObject {
     void parse();
     void malformedIsRejected_data();
     void malformedIsRejected();
-    void pieces_data();
-    void pieces();
 };
 
 void TstBoardItems::builders() {
@@ -32,42 +30,42 @@ void TstBoardItems::parse_data() {
     QTest::addColumn<QByteArray>("piece");
     QTest::addColumn<BoardItem::Kind>("kind");
     QTest::addColumn<int>("colour");
-    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QString>("tag");
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
     QTest::newRow("point") << QByteArray("P,65280:10,20") << BoardItem::Kind::Point << 65280
-                           << QByteArray() << 10 << 20;
+                           << QString() << 10 << 20;
     QTest::newRow("line with terminator")
-        << QByteArray("L,255:1327,1265++") << BoardItem::Kind::Line << 255 << QByteArray() << 1327
+        << QByteArray("L,255:1327,1265++") << BoardItem::Kind::Line << 255 << QString() << 1327
         << 1265;
     QTest::newRow("negative colour and position")
-        << QByteArray("L,-1:-5,-32768") << BoardItem::Kind::Line << -1 << QByteArray() << -5
+        << QByteArray("L,-1:-5,-32768") << BoardItem::Kind::Line << -1 << QString() << -5
         << -32768;
     QTest::newRow("halves round to even")
-        << QByteArray("P,1:2.5,3.5") << BoardItem::Kind::Point << 1 << QByteArray() << 2 << 4;
-    QTest::newRow("erase") << QByteArray("E:5,5") << BoardItem::Kind::Erase << 0 << QByteArray()
+        << QByteArray("P,1:2.5,3.5") << BoardItem::Kind::Point << 1 << QString() << 2 << 4;
+    QTest::newRow("erase") << QByteArray("E:5,5") << BoardItem::Kind::Erase << 0 << QString()
                            << 5 << 5;
     QTest::newRow("marker") << QByteArray("I,65535,990:30,40") << BoardItem::Kind::Marker << 65535
-                            << QByteArray("990") << 30 << 40;
+                            << QStringLiteral("990") << 30 << 40;
     QTest::newRow("unknown marker kind")
-        << QByteArray("I,1,7:3,4") << BoardItem::Kind::Marker << 1 << QByteArray("7") << 3 << 4;
+        << QByteArray("I,1,7:3,4") << BoardItem::Kind::Marker << 1 << QStringLiteral("7") << 3 << 4;
     QTest::newRow("class icon") << QByteArray("G,SNP:100,50") << BoardItem::Kind::ClassIcon << 0
-                                << QByteArray("SNP") << 100 << 50;
+                                << QStringLiteral("SNP") << 100 << 50;
     QTest::newRow("extra fields ignored")
-        << QByteArray("P,9:1,2,3:4") << BoardItem::Kind::Point << 9 << QByteArray() << 1 << 2;
+        << QByteArray("P,9:1,2,3:4") << BoardItem::Kind::Point << 9 << QString() << 1 << 2;
 }
 
 void TstBoardItems::parse() {
     QFETCH(QByteArray, piece);
     QFETCH(BoardItem::Kind, kind);
     QFETCH(int, colour);
-    QFETCH(QByteArray, tag);
+    QFETCH(QString, tag);
     QFETCH(int, x);
     QFETCH(int, y);
     const auto item = packets::parseBoardItem(piece);
     QVERIFY(item.has_value());
     QCOMPARE(item->kind, kind);
-    QCOMPARE(item->colour, colour);
+    QCOMPARE(item->colour, std::uint32_t(colour));
     QCOMPARE(item->tag, tag);
     QCOMPARE(int(item->x), x);
     QCOMPARE(int(item->y), y);
@@ -95,23 +93,6 @@ void TstBoardItems::malformedIsRejected_data() {
 void TstBoardItems::malformedIsRejected() {
     QFETCH(QByteArray, piece);
     QVERIFY(!packets::parseBoardItem(piece).has_value());
-}
-
-void TstBoardItems::pieces_data() {
-    QTest::addColumn<QByteArray>("read");
-    QTest::addColumn<QByteArrayList>("pieces");
-    QTest::newRow("one") << QByteArray("P,1:2,3++") << QByteArrayList{"P,1:2,3"};
-    QTest::newRow("three back to back") << QByteArray("P,1:2,3++L,1:4,5++L,1:6,7++")
-                                        << QByteArrayList{"P,1:2,3", "L,1:4,5", "L,1:6,7"};
-    QTest::newRow("tail after the last") << QByteArray("B:True++B:Fal") << QByteArrayList{"B:True"};
-    QTest::newRow("none") << QByteArray("B:True") << QByteArrayList{};
-    QTest::newRow("empty piece") << QByteArray("++O++") << QByteArrayList{"", "O"};
-}
-
-void TstBoardItems::pieces() {
-    QFETCH(QByteArray, read);
-    QFETCH(QByteArrayList, pieces);
-    QCOMPARE(packets::terminatedPieces(read), pieces);
 }
 
 QTEST_GUILESS_MAIN(TstBoardItems)

@@ -5,6 +5,7 @@
 
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
+using kelvarn::test::receive;
 using namespace kelvarn::pointer;
 
 namespace {
@@ -12,9 +13,9 @@ namespace {
 // a client's control sends reach the host's lock receiver on that client's
 // slot, and the host's announcements reach every client.
 struct ThreeBoards {
-    BoardFixture host{QStringLiteral("Host")};
-    BoardFixture a{QStringLiteral("Client")};
-    BoardFixture b{QStringLiteral("Client")};
+    BoardFixture host{Role::Host};
+    BoardFixture a{Role::Client};
+    BoardFixture b{Role::Client};
     QByteArrayList announcements; // everything the host announced so far
 
     void deliver() {
@@ -25,7 +26,7 @@ struct ThreeBoards {
                 const QByteArrayList sent = client->link.toAllControl;
                 client->link.toAllControl.clear();
                 for (const QByteArray& p : sent) {
-                    host.board->SplitAndHandleLock(p, slot);
+                    receive(*host.board, p, slot);
                     again = true;
                 }
                 ++slot;
@@ -34,8 +35,8 @@ struct ThreeBoards {
             host.link.toPeers.clear();
             announcements += announced;
             for (const QByteArray& p : announced) {
-                a.board->SplitAndHandleLock(p, 0);
-                b.board->SplitAndHandleLock(p, 0);
+                receive(*a.board, p, 0);
+                receive(*b.board, p, 0);
             }
         }
     }
@@ -49,8 +50,6 @@ class TstBoardLock : public QObject {
     void outsideASessionNothingChanges();
     void clientBorderWaitsForTheEcho();
     void lockAndUnlockInOneRead();
-    void otherPiecesOfALockRead();
-    void welcomeAndStatusOnlyFromTheHost();
     void leavingDrawerReleasesEveryBoard_data();
     void leavingDrawerReleasesEveryBoard();
     void peerLeftReleasesOnlyItsOwnLock();
@@ -59,7 +58,7 @@ class TstBoardLock : public QObject {
 };
 
 void TstBoardLock::hostAloneIsYellowForTheStroke() {
-    BoardFixture f(QStringLiteral("Host"));
+    BoardFixture f(Role::Host);
     QSignalSpy border(f.board.get(), &Board::lockChanged);
     f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
     QVERIFY(f.board->borderLocked());
@@ -77,7 +76,7 @@ void TstBoardLock::hostAloneIsYellowForTheStroke() {
 }
 
 void TstBoardLock::outsideASessionNothingChanges() {
-    BoardFixture f{QString()};
+    BoardFixture f{Role::None};
     QSignalSpy border(f.board.get(), &Board::lockChanged);
     f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
     QVERIFY(f.board->isDrawing());
@@ -89,13 +88,13 @@ void TstBoardLock::outsideASessionNothingChanges() {
 }
 
 void TstBoardLock::clientBorderWaitsForTheEcho() {
-    BoardFixture f(QStringLiteral("Client"));
+    BoardFixture f(Role::Client);
     f.board->selectTool(Tool::Pen);
     f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
     QCOMPARE(f.link.toAllControl, QByteArrayList{"B:True++"});
     QVERIFY(f.board->blnBoardLocked());
     QVERIFY(!f.board->borderLocked()); // not yet: the host has not answered
-    f.board->SplitAndHandleLock("B:True++", 0);
+    receive(*f.board, "B:True++", 0);
     QVERIFY(f.board->borderLocked());
     // Its own lock does not stop it drawing.
     f.board->picMap_MouseMove(kLeft, 0, QPoint(8, 5));
@@ -103,52 +102,24 @@ void TstBoardLock::clientBorderWaitsForTheEcho() {
     f.board->picMap_MouseUp(kLeft, 0, QPoint(8, 5));
     QCOMPARE(f.link.toAllControl, (QByteArrayList{"B:True++", "B:False++"}));
     QVERIFY(f.board->borderLocked());
-    f.board->SplitAndHandleLock("B:False++", 0);
+    receive(*f.board, "B:False++", 0);
     QVERIFY(!f.board->borderLocked());
     QVERIFY(f.link.toPeers.isEmpty()); // a client announces nothing
 }
 
 void TstBoardLock::lockAndUnlockInOneRead() {
-    BoardFixture f(QStringLiteral("Client"));
+    BoardFixture f(Role::Client);
     QSignalSpy border(f.board.get(), &Board::lockChanged);
-    f.board->SplitAndHandleLock("B:True++B:False++", 0);
+    receive(*f.board, "B:True++B:False++", 0);
     QCOMPARE(border.size(), 2);
     QCOMPARE(border[0][0].toBool(), true);
     QCOMPARE(border[1][0].toBool(), false);
     QVERIFY(!f.board->blnBoardLocked());
     // An unexpected value, or no terminator at all, changes nothing.
-    f.board->SplitAndHandleLock("B:Maybe++", 0);
-    f.board->SplitAndHandleLock("B:True", 0);
+    receive(*f.board, "B:Maybe++", 0);
+    receive(*f.board, "B:True", 0);
     QCOMPARE(border.size(), 2);
     QVERIFY(!f.board->blnBoardLocked());
-}
-
-void TstBoardLock::otherPiecesOfALockRead() {
-    BoardFixture f(QStringLiteral("Client"));
-    f.board->SplitAndHandleLock("B:True++P,255:10,10++L,255:14,10++I,255,990:30,30++O++", 0);
-    QVERIFY(f.board->blnBoardLocked());
-    QCOMPARE(f.at(12, 10), 0x000000FFu);
-    // The marker piece is dropped.
-    QVERIFY(f.cleanOutside(QRect(10, 10, 6, 2)));
-}
-
-void TstBoardLock::welcomeAndStatusOnlyFromTheHost() {
-    for (const QString& role : {QStringLiteral("Host"), QStringLiteral("Client")}) {
-        BoardFixture f(role);
-        QSignalSpy welcome(f.board.get(), &Board::welcomeReceived);
-        QSignalSpy status(f.board.get(), &Board::statusReceived);
-        f.board->SplitAndHandleLock("X:Arad:2x++S:Disconnected++", 1);
-        f.board->SplitAndHandleItems("G,SNP:5,5++S:Connected++", 1);
-        const bool client = role == QLatin1String("Client");
-        QCOMPARE(welcome.size(), client ? 1 : 0);
-        QCOMPARE(status.size(), client ? 2 : 0);
-        if (client) {
-            QCOMPARE(welcome[0][0].toString(), QStringLiteral("Arad"));
-            QCOMPARE(welcome[0][1].toString(), QStringLiteral("2x"));
-            QCOMPARE(status[0][0].toString(), QStringLiteral("Disconnected++"));
-            QCOMPARE(status[1][0].toString(), QStringLiteral("Connected++"));
-        }
-    }
 }
 
 void TstBoardLock::leavingDrawerReleasesEveryBoard_data() {
@@ -187,8 +158,8 @@ void TstBoardLock::leavingDrawerReleasesEveryBoard() {
 }
 
 void TstBoardLock::peerLeftReleasesOnlyItsOwnLock() {
-    BoardFixture f(QStringLiteral("Host"));
-    f.board->SplitAndHandleLock("B:True++", 2);
+    BoardFixture f(Role::Host);
+    receive(*f.board, "B:True++", 2);
     f.link.clear();
     f.board->peerLeft(3); // somebody else leaves
     f.board->peerLeft(0);
@@ -206,8 +177,8 @@ void TstBoardLock::peerLeftReleasesOnlyItsOwnLock() {
     QCOMPARE(f.link.toPeers, QByteArrayList{"B:True++"});
 
     // A client has no peers to lose.
-    BoardFixture c(QStringLiteral("Client"));
-    c.board->SplitAndHandleLock("B:True++", 0);
+    BoardFixture c(Role::Client);
+    receive(*c.board, "B:True++", 0);
     c.board->peerLeft(0);
     c.board->peerLeft(1);
     QVERIFY(c.board->blnBoardLocked());
@@ -217,12 +188,12 @@ void TstBoardLock::overtakenStrokeStaysOver() {
     // Two press at once: the other's release arrives first and unlocks this
     // board in the middle of its stroke; under the next lock its pointer must
     // neither draw nor release anybody.
-    BoardFixture f(QStringLiteral("Client"));
+    BoardFixture f(Role::Client);
     f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
-    f.board->SplitAndHandleLock("B:True++", 0);
-    f.board->SplitAndHandleLock("B:False++", 0);
+    receive(*f.board, "B:True++", 0);
+    receive(*f.board, "B:False++", 0);
     QVERIFY(!f.board->isDrawing());
-    f.board->SplitAndHandleLock("B:True++", 0); // a third participant draws
+    receive(*f.board, "B:True++", 0); // a third participant draws
     f.link.clear();
     const QImage before = f.board->picMap().image();
     for (int i = 1; i <= 5; ++i)
@@ -235,8 +206,8 @@ void TstBoardLock::overtakenStrokeStaysOver() {
 }
 
 void TstBoardLock::markersAndIconsIgnoreTheLock() {
-    BoardFixture f(QStringLiteral("Client"));
-    f.board->SplitAndHandleLock("B:True++", 0);
+    BoardFixture f(Role::Client);
+    receive(*f.board, "B:True++", 0);
     f.board->picMap_MouseUp(kRight, 0, QPoint(20, 20));
     QVERIFY(f.board->dropClass(QStringLiteral("MG"), QPoint(40, 30)));
     QCOMPARE(f.link.toAllPeers, (QByteArrayList{"I,65535,990:20,20++", "G,MG:40,30++"}));

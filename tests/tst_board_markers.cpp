@@ -7,6 +7,7 @@
 
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
+using kelvarn::test::receive;
 using kelvarn::test::ScriptedPrompts;
 using namespace kelvarn::pointer;
 
@@ -49,7 +50,7 @@ class TstBoardMarkers : public QObject {
 };
 
 void TstBoardMarkers::startUpMarkerIsYellowAttack() {
-    BoardFixture f(QStringLiteral("Host"));
+    BoardFixture f(Role::Host);
     f.board->picMap_MouseUp(kRight, 0, QPoint(30, 20));
     QCOMPARE(f.link.toAllPeers, QByteArrayList{"I,65535,990:30,20++"});
     QVERIFY(showsMarker(f, Tool::Attack, QPoint(30, 20), 0x0000FFFF));
@@ -57,7 +58,7 @@ void TstBoardMarkers::startUpMarkerIsYellowAttack() {
 }
 
 void TstBoardMarkers::blackMarkerBecomesOne() {
-    BoardFixture f(QStringLiteral("Client"));
+    BoardFixture f(Role::Client);
     ScriptedPrompts prompts;
     prompts.colors.push_back(0u);
     f.board->setPrompts(&prompts);
@@ -87,7 +88,7 @@ void TstBoardMarkers::rightClickPlacesOnlyMarkers_data() {
 void TstBoardMarkers::rightClickPlacesOnlyMarkers() {
     QFETCH(Tool, tool);
     QFETCH(QByteArray, item);
-    BoardFixture f{QString()};
+    BoardFixture f{Role::None};
     f.board->selectTool(tool);
     f.board->picMap_MouseUp(kRight, 0, QPoint(12, 13));
     QCOMPARE(f.link.toAllPeers, item.isEmpty() ? QByteArrayList{} : QByteArrayList{item});
@@ -99,7 +100,7 @@ void TstBoardMarkers::rightClickPlacesOnlyMarkers() {
 
 void TstBoardMarkers::markerClippedAtTheEdge() {
     for (const QPoint centre : {QPoint(3, 3), QPoint(62, 46), QPoint(-8, 20)}) {
-        BoardFixture f(QStringLiteral("Host"));
+        BoardFixture f(Role::Host);
         f.board->picMap_MouseUp(kRight, 0, centre);
         // The item carries the unclipped centre.
         QCOMPARE(f.link.toAllPeers, QByteArrayList{"I,65535,990:" + QByteArray::number(centre.x()) +
@@ -120,7 +121,7 @@ void TstBoardMarkers::selectingToolsClicksAndMovesTheIndicator_data() {
 void TstBoardMarkers::selectingToolsClicksAndMovesTheIndicator() {
     QFETCH(Tool, tool);
     QFETCH(int, indicator);
-    BoardFixture f{QString()};
+    BoardFixture f{Role::None};
     int clicks = 0;
     f.board->setClickSound([&clicks] { ++clicks; });
     QSignalSpy selected(f.board.get(), &Board::toolSelected);
@@ -138,7 +139,7 @@ void TstBoardMarkers::selectingToolsClicksAndMovesTheIndicator() {
 }
 
 void TstBoardMarkers::colourDialog() {
-    BoardFixture f{QString()};
+    BoardFixture f{Role::None};
     ScriptedPrompts prompts;
     f.board->setPrompts(&prompts);
     QSignalSpy colours(f.board.get(), &Board::toolColourChanged);
@@ -180,8 +181,8 @@ void TstBoardMarkers::receivedMarkers() {
     QFETCH(QByteArray, item);
     QFETCH(Tool, marker);
     QFETCH(int, colour);
-    BoardFixture f(QStringLiteral("Client"));
-    f.board->SplitAndHandleItems(item, 0);
+    BoardFixture f(Role::Client);
+    receive(*f.board, item, 0);
     if (marker == Tool::Pen)
         QVERIFY(f.cleanOutside(QRect()));
     else
@@ -205,7 +206,7 @@ void TstBoardMarkers::tintKeepsBlackAndColoursTheRest() {
 }
 
 void TstBoardMarkers::markerPicturesFromResources() {
-    BoardFixture f{QString()};
+    BoardFixture f{Role::None};
     // A resource drawn in white is recoloured to the tool's colour; a null
     // mask keeps the one the board has.
     f.board->setMarkerPictures(Tool::Attack, markerPicture(Tool::Attack, 0x00FFFFFF), QImage());

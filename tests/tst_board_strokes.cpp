@@ -7,6 +7,7 @@
 
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
+using kelvarn::test::receive;
 using namespace kelvarn::pointer;
 
 namespace {
@@ -36,14 +37,11 @@ class TstBoardStrokes : public QObject {
     void itemsWaitForALiveSession();
     void badItemsLeaveTheBoardAlone_data();
     void badItemsLeaveTheBoardAlone();
-    void lineAfterResetStartsAtOrigin();
-    void drawingChannelDropsOtherKinds_data();
-    void drawingChannelDropsOtherKinds();
     void scrambledReadsDoNoHarm();
 };
 
 void TstBoardStrokes::eraserRestoresOnlyTheClippedSquare() {
-    BoardFixture f(QStringLiteral("Host"));
+    BoardFixture f(Role::Host);
     // A board painted over completely, on top of the clean map.
     QVERIFY(f.board->loadPicture(filled(f.map.size(), qRgb(255, 0, 0)), f.map));
     f.board->selectTool(Tool::Eraser);
@@ -55,11 +53,11 @@ void TstBoardStrokes::eraserRestoresOnlyTheClippedSquare() {
 }
 
 void TstBoardStrokes::receivedEraseAtTwiceUsesTheZoomedMap() {
-    BoardFixture f(QStringLiteral("Client"));
+    BoardFixture f(Role::Client);
     f.board->ApplyZoom(2);
-    f.board->SplitAndHandleItems("P,255:20,20++L,255:20,35++", 0);
+    receive(*f.board, "P,255:20,20++L,255:20,35++", 0);
     QCOMPARE(f.at(20, 25), kRed);
-    f.board->SplitAndHandleItems("E:20,20++", 0);
+    receive(*f.board, "E:20,20++", 0);
     for (int y = 8; y < 32; ++y)
         for (int x = 8; x < 32; ++x)
             if (QRect(10, 10, 20, 20).contains(x, y))
@@ -68,8 +66,8 @@ void TstBoardStrokes::receivedEraseAtTwiceUsesTheZoomedMap() {
 }
 
 void TstBoardStrokes::sequenceIsRenderedInOrder() {
-    BoardFixture f(QStringLiteral("Client"));
-    f.board->SplitAndHandleItems("P,255:10,10++L,255:20,10++L,65280:20,20++", 0);
+    BoardFixture f(Role::Client);
+    receive(*f.board, "P,255:10,10++L,255:20,10++L,65280:20,20++", 0);
     QCOMPARE(f.at(10, 10), kRed);
     QCOMPARE(f.at(15, 10), kRed);
     QCOMPARE(f.at(20, 15), kGreen);
@@ -79,7 +77,7 @@ void TstBoardStrokes::sequenceIsRenderedInOrder() {
 }
 
 void TstBoardStrokes::everyFifthMoveIsSentAndTheCountCarriesOver() {
-    BoardFixture f{QString()};
+    BoardFixture f{Role::None};
     f.board->selectTool(Tool::Pen);
     f.board->picMap_MouseDown(kLeft, 0, QPoint(1, 1));
     for (int i = 1; i <= 7; ++i)
@@ -118,7 +116,7 @@ void TstBoardStrokes::ctrlAloneNeverDraws_data() {
 void TstBoardStrokes::ctrlAloneNeverDraws() {
     QFETCH(int, shift);
     QFETCH(bool, draws);
-    BoardFixture f{QString()};
+    BoardFixture f{Role::None};
     f.board->selectTool(Tool::Pen);
     f.board->picMap_MouseDown(kLeft, shift, QPoint(10, 10));
     for (int i = 1; i <= 5; ++i)
@@ -132,7 +130,7 @@ void TstBoardStrokes::ctrlAloneNeverDraws() {
 }
 
 void TstBoardStrokes::markerToolDrawsInItsColour() {
-    BoardFixture f{QString()};
+    BoardFixture f{Role::None};
     QCOMPARE(f.board->picTool(), Tool::Attack); // the start-up tool
     f.board->picMap_MouseDown(kLeft, 0, QPoint(10, 10));
     for (int i = 1; i <= 5; ++i)
@@ -142,8 +140,8 @@ void TstBoardStrokes::markerToolDrawsInItsColour() {
 }
 
 void TstBoardStrokes::lockedBoardIgnoresPressesAndMoves() {
-    BoardFixture f(QStringLiteral("Client"));
-    f.board->SplitAndHandleLock("B:True++", 0); // somebody else draws
+    BoardFixture f(Role::Client);
+    receive(*f.board, "B:True++", 0); // somebody else draws
     f.board->selectTool(Tool::Pen);
     f.board->picMap_MouseDown(kLeft, 0, QPoint(10, 10));
     for (int i = 1; i <= 6; ++i)
@@ -156,7 +154,7 @@ void TstBoardStrokes::lockedBoardIgnoresPressesAndMoves() {
 }
 
 void TstBoardStrokes::releaseWithoutStrokeSendsNothing() {
-    BoardFixture f(QStringLiteral("Client"));
+    BoardFixture f(Role::Client);
     f.board->picMap_MouseUp(kLeft, 0, QPoint(3, 3));
     f.board->picMap_MouseMove(kLeft, 0, QPoint(4, 4));
     QVERIFY(f.link.toAllPeers.isEmpty());
@@ -165,12 +163,11 @@ void TstBoardStrokes::releaseWithoutStrokeSendsNothing() {
 }
 
 void TstBoardStrokes::itemsWaitForALiveSession() {
-    BoardFixture f{QString(), false};
-    f.board->SplitAndHandleItems("P,255:10,10++L,255:20,10++E:3,3++I,255,990:20,20++G,SNP:30,30++",
-                                 0);
+    BoardFixture f{Role::None, false};
+    receive(*f.board, "P,255:10,10++L,255:20,10++E:3,3++I,255,990:20,20++G,SNP:30,30++", 0);
     QVERIFY(f.cleanOutside(QRect()));
     f.link.live = true;
-    f.board->SplitAndHandleItems("P,255:10,10++", 0);
+    receive(*f.board, "P,255:10,10++", 0);
     QCOMPARE(f.at(10, 10), kRed);
 }
 
@@ -192,62 +189,31 @@ void TstBoardStrokes::badItemsLeaveTheBoardAlone_data() {
 
 void TstBoardStrokes::badItemsLeaveTheBoardAlone() {
     QFETCH(QByteArray, read);
-    BoardFixture f(QStringLiteral("Client"));
-    f.board->SplitAndHandleItems("P,255:7,7++", 0);
+    BoardFixture f(Role::Client);
+    receive(*f.board, "P,255:7,7++", 0);
     const QImage before = f.board->picMap().image();
-    f.board->SplitAndHandleItems(read, 0);
-    f.board->SplitAndHandleLock(read, 0);
+    receive(*f.board, read, 0);
+    receive(*f.board, read, 0);
     QCOMPARE(f.board->picMap().image(), before);
     QCOMPARE(f.board->picMap().currentPoint(), QPoint(7, 7));
     QVERIFY(!f.board->blnBoardLocked());
-}
-
-void TstBoardStrokes::lineAfterResetStartsAtOrigin() {
-    BoardFixture f(QStringLiteral("Client"));
-    QSignalSpy welcomes(f.board.get(), &Board::welcomeReceived);
-    f.board->SplitAndHandleItems("P,255:30,30++X:Arad:1x++L,255:4,0++", 0);
-    QCOMPARE(welcomes.size(), 1);
-    QCOMPARE(welcomes[0][0].toString(), QStringLiteral("Arad"));
-    QCOMPARE(welcomes[0][1].toString(), QStringLiteral("1x"));
-    QCOMPARE(f.at(30, 30), f.mapAt(30, 30)); // the reset wiped the point
-    QCOMPARE(f.at(0, 0), kRed);
-    QCOMPARE(f.at(4, 1), kRed);
-    QVERIFY(f.cleanOutside(QRect(0, 0, 6, 2)));
-}
-
-void TstBoardStrokes::drawingChannelDropsOtherKinds_data() {
-    QTest::addColumn<QByteArray>("read");
-    QTest::addColumn<bool>("draws");
-    QTest::newRow("stroke") << QByteArray("P,255:10,10++") << true;
-    QTest::newRow("disconnect") << QByteArray("D:Disconnect") << false;
-    QTest::newRow("disconnect then stroke") << QByteArray("D:DisconnectP,255:10,10++") << false;
-    QTest::newRow("marker") << QByteArray("I,255,990:10,10++") << false;
-    QTest::newRow("empty") << QByteArray() << false;
-}
-
-void TstBoardStrokes::drawingChannelDropsOtherKinds() {
-    QFETCH(QByteArray, read);
-    QFETCH(bool, draws);
-    BoardFixture f(QStringLiteral("Host"));
-    f.board->handleDrawingRead(read, 1);
-    QCOMPARE(!f.cleanOutside(QRect()), draws);
 }
 
 void TstBoardStrokes::scrambledReadsDoNoHarm() {
     // Reads made of the protocol's own letters, digits and separators in a
     // fixed pseudo-random order: whatever they hold, the board stays whole.
     static constexpr char kAlphabet[] = "PLEIGBXSOZNA,:+-0123456789.x9903276899";
-    BoardFixture f(QStringLiteral("Client"));
+    BoardFixture f(Role::Client);
     QRandomGenerator random(20240611);
     for (int i = 0; i < 3000; ++i) {
         QByteArray read;
         const int length = random.bounded(1, 40);
         for (int j = 0; j < length; ++j)
             read += kAlphabet[random.bounded(int(sizeof(kAlphabet) - 1))];
-        f.board->SplitAndHandleItems(read, 1);
-        f.board->SplitAndHandleLock(read, 1);
-        f.board->handleDrawingRead(read, 1);
-        f.board->handleZoomPacket(read);
+        receive(*f.board, read, 1);
+        receive(*f.board, read, 1);
+        if (const auto factor = packets::parseZoom(read))
+            f.board->ApplyZoom(*factor);
         const QSize size = f.board->picMap().size();
         QVERIFY2(size == QSize(64, 48) || size == QSize(128, 96), read.constData());
     }

@@ -9,12 +9,14 @@
 
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
+using kelvarn::test::receive;
+using kelvarn::test::roleNamed;
 using kelvarn::test::patternMap;
 using namespace kelvarn::pointer;
 
 namespace {
 void scribble(Board& b) {
-    b.SplitAndHandleItems("P,255:3,3++L,255:40,30++I,65535,990:20,20++G,MG:10,30++", 0);
+    receive(b, "P,255:3,3++L,255:40,30++I,65535,990:20,20++G,MG:10,30++", 0);
 }
 
 void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button,
@@ -54,34 +56,33 @@ void TstBoardZoom::zoomRebuildsFromTheCleanMap_data() {
 void TstBoardZoom::zoomRebuildsFromTheCleanMap() {
     QFETCH(QString, role);
     QFETCH(QByteArrayList, announced);
-    BoardFixture f(role);
+    BoardFixture f(roleNamed(role));
     f.link.live = true;
     QSignalSpy resized(f.board.get(), &Board::boardResized);
-    QSignalSpy applied(f.board.get(), &Board::zoomApplied);
-    QSignalSpy text(f.board.get(), &Board::zoomTextChanged);
+    QSignalSpy zoom(f.board.get(), &Board::zoomChanged);
     scribble(*f.board);
     f.board->ApplyZoom(2);
     QCOMPARE(f.board->picMap().image(), stretchedImage(f.map, QSize(128, 96)));
     QCOMPARE(f.board->picZoom().image(), f.board->picMap().image());
-    QCOMPARE(f.board->zoomText(), QStringLiteral("2x"));
+    QCOMPARE(f.board->zoomFactor(), 2);
     QCOMPARE(resized.last()[0].toSize(), QSize(128, 96));
     scribble(*f.board);
     f.board->ApplyZoom(1);
     QCOMPARE(f.board->picMap().image(), f.map);
-    QCOMPARE(f.board->zoomText(), QStringLiteral("1x"));
+    QCOMPARE(f.board->zoomFactor(), 1);
     QCOMPARE(resized.last()[0].toSize(), QSize(64, 48));
-    QCOMPARE(applied.size(), 2);
-    QCOMPARE(applied[0][0].toInt(), 2);
-    QCOMPARE(text.size(), 2);
+    QCOMPARE(zoom.size(), 2);
+    QCOMPARE(zoom[0][0].toInt(), 2);
+    QCOMPARE(zoom[1][0].toInt(), 1);
     QCOMPARE(f.link.toPeers, announced);
 }
 
 void TstBoardZoom::receivedZoomRebuildsEvenAtTheSameFactor() {
-    BoardFixture f(QStringLiteral("Client"));
-    f.board->handleZoomPacket("Z:2");
+    BoardFixture f(Role::Client);
+    receive(*f.board, "Z:2");
     scribble(*f.board);
-    QCOMPARE(f.board->zoomText(), QStringLiteral("2x"));
-    f.board->handleZoomPacket("Z:2");
+    QCOMPARE(f.board->zoomFactor(), 2);
+    receive(*f.board, "Z:2");
     QCOMPARE(f.board->picMap().image(), stretchedImage(f.map, QSize(128, 96)));
     // The zoom selector's pick goes the same way.
     scribble(*f.board);
@@ -102,23 +103,23 @@ void TstBoardZoom::otherFactorsAreIgnored_data() {
 
 void TstBoardZoom::otherFactorsAreIgnored() {
     QFETCH(QByteArray, packet);
-    BoardFixture f(QStringLiteral("Host"));
+    BoardFixture f(Role::Host);
     scribble(*f.board);
     const QImage before = f.board->picMap().image();
     QSignalSpy resized(f.board.get(), &Board::boardResized);
-    f.board->handleZoomPacket(packet);
+    receive(*f.board, packet);
     f.board->cboZoom_Click(QString::fromLatin1(packet.mid(2)) + QLatin1Char('x'));
     QCOMPARE(f.board->picMap().image(), before);
-    QCOMPARE(f.board->zoomText(), QStringLiteral("1x"));
+    QCOMPARE(f.board->zoomFactor(), 1);
     QCOMPARE(resized.size(), 0);
     QVERIFY(f.link.toPeers.isEmpty());
 }
 
 void TstBoardZoom::fullSizeMapAtTwice() {
-    BoardFixture f(QStringLiteral("Client"), true, 664, 633);
+    BoardFixture f(Role::Client, true, 664, 633);
     f.board->ApplyZoom(2);
     QCOMPARE(f.board->picMap().size(), QSize(1328, 1266));
-    f.board->SplitAndHandleItems("P,255:1326,1264++", 0);
+    receive(*f.board, "P,255:1326,1264++", 0);
     QCOMPARE(f.board->picMap().pixel(QPoint(1327, 1265)), std::optional<std::uint32_t>(0x000000FF));
 }
 
@@ -147,7 +148,7 @@ void TstBoardZoom::keepMapInFrame() {
 }
 
 void TstBoardZoom::ctrlDragMovesTheBoardAndSnapsBack() {
-    BoardFixture f(QStringLiteral("Host"));
+    BoardFixture f(Role::Host);
     QWidget frame;
     frame.resize(50, 40);
     BoardView view(*f.board, &frame);
@@ -198,7 +199,7 @@ void TstBoardZoom::clearAtTwiceEqualsAFreshZoom_data() {
 void TstBoardZoom::clearAtTwiceEqualsAFreshZoom() {
     QFETCH(QString, role);
     QFETCH(QByteArrayList, announced);
-    BoardFixture f(role);
+    BoardFixture f(roleNamed(role));
     f.link.live = true;
     f.board->ApplyZoom(2);
     const QImage fresh = f.board->picMap().image();
@@ -208,14 +209,14 @@ void TstBoardZoom::clearAtTwiceEqualsAFreshZoom() {
     f.board->imgClear_Click();
     QCOMPARE(f.board->picMap().image(), fresh);
     QCOMPARE(resized.size(), 0); // size and place stay
-    QCOMPARE(f.board->zoomText(), QStringLiteral("2x"));
+    QCOMPARE(f.board->zoomFactor(), 2);
     QCOMPARE(f.link.toPeers, announced);
 }
 
 void TstBoardZoom::clearAtOnceIsTheMap() {
-    BoardFixture f(QStringLiteral("Client"));
+    BoardFixture f(Role::Client);
     scribble(*f.board);
-    f.board->SplitAndHandleLock("B:True++", 0);
+    receive(*f.board, "B:True++", 0);
     f.board->imgClear_Click();
     QCOMPARE(f.board->picMap().image(), f.map);
     QVERIFY(f.board->blnBoardLocked()); // clearing leaves the lock alone
@@ -237,7 +238,7 @@ void TstBoardZoom::mapAndLoadedBoards() {
     QFETCH(QSize, boardSize);
     QFETCH(QSize, guideSize);
     QFETCH(QString, zoom);
-    BoardFixture f(QStringLiteral("Host"));
+    BoardFixture f(Role::Host);
     f.board->ApplyZoom(2);
     f.link.clear();
     QSignalSpy resized(f.board.get(), &Board::boardResized);
@@ -247,7 +248,7 @@ void TstBoardZoom::mapAndLoadedBoards() {
         guideSize.isEmpty() ? QImage() : patternMap(guideSize.width(), guideSize.height());
     QVERIFY(f.board->loadPicture(saved, guide));
     QCOMPARE(f.board->picMap().image(), saved);
-    QCOMPARE(f.board->zoomText(), zoom);
+    QCOMPARE(packets::zoomText(f.board->zoomFactor()), zoom);
     QCOMPARE(resized.last()[0].toSize(), boardSize);
     const QImage clean = guide.isNull() ? saved : guide;
     QCOMPARE(f.board->picEraseGuide().image(), clean);
@@ -263,7 +264,7 @@ void TstBoardZoom::mapAndLoadedBoards() {
     // A new map puts the board back at 1x.
     QVERIFY(f.board->setMapPicture(f.map));
     QCOMPARE(f.board->picMap().image(), f.map);
-    QCOMPARE(f.board->zoomText(), QStringLiteral("1x"));
+    QCOMPARE(f.board->zoomFactor(), 1);
     QCOMPARE(resized.last()[0].toSize(), f.map.size());
     QVERIFY(!f.board->setMapPicture(QImage()));
     QVERIFY(!f.board->loadPicture(QImage(), f.map));

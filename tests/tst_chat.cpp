@@ -1,4 +1,5 @@
 #include "chat/chat.h"
+#include "chat/chat_window.h"
 #include "chat/frm_chat.h"
 #include "fake_link.h"
 #include "session/packets.h"
@@ -12,6 +13,7 @@
 
 using namespace kelvarn;
 using kelvarn::test::FakeLink;
+using kelvarn::test::roleNamed;
 
 namespace {
 
@@ -19,16 +21,17 @@ namespace {
 struct Participant {
     FakeLink link;
     Chat chat{link};
+    ChatWindowHost chatWindow{chat};
     QString name;
 
-    Participant(const QString& role, const QString& userName) : name(userName) {
+    Participant(Role role, const QString& userName) : name(userName) {
         link.sessionRole = role;
         chat.setUserNameSource([this] { return name; });
     }
     // Types into the chat window and presses Enter, as the user would.
     void type(const QString& text) {
-        chat.imgChat_Click();
-        QLineEdit* box = chat.window()->txtSendChat();
+        chatWindow.imgChat_Click();
+        QLineEdit* box = chatWindow.window()->txtSendChat();
         box->setText(text);
         QTest::keyClick(box, Qt::Key_Return);
     }
@@ -37,7 +40,7 @@ struct Participant {
 // Hands every chat packet in `sent` to `to`, as the receiving dispatcher would.
 void deliver(const QByteArrayList& sent, Chat& to) {
     for (const QByteArray& p : sent)
-        to.ApplyChatLine(packets::chatLine(p));
+        to.ApplyChatLine(packets::parseChat(p));
 }
 
 } // namespace
@@ -58,15 +61,15 @@ private slots:
 
 // A host and two clients: every log shows every line once, in the host's order.
 void TstChat::relayThroughHost() {
-    Participant host(QStringLiteral("Host"), QStringLiteral("Hal"));
-    Participant ann(QStringLiteral("Client"), QStringLiteral("Ann"));
-    Participant bob(QStringLiteral("Client"), QStringLiteral("Bob"));
+    Participant host(Role::Host, QStringLiteral("Hal"));
+    Participant ann(Role::Client, QStringLiteral("Ann"));
+    Participant bob(Role::Client, QStringLiteral("Bob"));
 
     ann.type(QStringLiteral("hi"));
     QCOMPARE(ann.link.toAllControl, QByteArrayList{QByteArray("C:Ann: hi")});
     QVERIFY(ann.link.toPeers.isEmpty());
     QCOMPARE(ann.chat.log(), QString());
-    QCOMPARE(ann.chat.window()->txtSendChat()->text(), QString());
+    QCOMPARE(ann.chatWindow.window()->txtSendChat()->text(), QString());
 
     deliver(ann.link.toAllControl, host.chat);
     QCOMPARE(host.link.toPeers, QByteArrayList{QByteArray("C:Ann: hi")});
@@ -87,7 +90,7 @@ void TstChat::relayThroughHost() {
     // Clients forward nothing they receive.
     QCOMPARE(bob.link.toAllControl, QByteArrayList{});
     QCOMPARE(ann.link.toAllControl.size(), 1);
-    QCOMPARE(ann.chat.window()->txtChatLog()->toPlainText(),
+    QCOMPARE(ann.chatWindow.window()->txtChatLog()->toPlainText(),
              QStringLiteral("Ann: hi\nHal: go: left++\n"));
 }
 
@@ -128,10 +131,10 @@ void TstChat::sendByRole() {
     QFETCH(QByteArrayList, toHost);
     QFETCH(QString, log);
 
-    Participant me(role, QStringLiteral("Ann"));
+    Participant me(roleNamed(role), QStringLiteral("Ann"));
     QSignalSpy alerts(&me.chat, &Chat::alertChanged);
-    me.chat.imgChat_Click();
-    frmChat* w = me.chat.window();
+    me.chatWindow.imgChat_Click();
+    frmChat* w = me.chatWindow.window();
     w->txtSendChat()->setText(typed);
     if (button)
         w->imgSend()->click();
@@ -149,27 +152,25 @@ void TstChat::sendByRole() {
 }
 
 void TstChat::lineWhileNeverOpened() {
-    Participant me(QStringLiteral("Client"), QStringLiteral("Ann"));
+    Participant me(Role::Client, QStringLiteral("Ann"));
     QSignalSpy alerts(&me.chat, &Chat::alertChanged);
-    QVERIFY(!me.chat.window());
-    QCOMPARE(me.chat.pictureKey(), QStringLiteral("Chat"));
+    QVERIFY(!me.chatWindow.window());
+    QVERIFY(!me.chat.alert());
 
     me.chat.ApplyChatLine(QStringLiteral("Bob: flank"));
-    QVERIFY(me.chat.window());
-    QVERIFY(!me.chat.window()->isVisible());
+    QVERIFY(me.chatWindow.window());
+    QVERIFY(!me.chatWindow.window()->isVisible());
     QVERIFY(me.chat.alert());
-    QCOMPARE(me.chat.pictureKey(), QStringLiteral("ChatAlert"));
     QCOMPARE(alerts.count(), 1);
     QCOMPARE(alerts.takeFirst().at(0).toBool(), true);
     QVERIFY(me.link.toPeers.isEmpty() && me.link.toAllControl.isEmpty());
 
-    me.chat.imgChat_Click();
-    QVERIFY(me.chat.window()->isVisible());
+    me.chatWindow.imgChat_Click();
+    QVERIFY(me.chatWindow.window()->isVisible());
     QVERIFY(!me.chat.alert());
-    QCOMPARE(me.chat.pictureKey(), QStringLiteral("Chat"));
     QCOMPARE(alerts.count(), 1);
     QCOMPARE(alerts.takeFirst().at(0).toBool(), false);
-    QCOMPARE(me.chat.window()->txtChatLog()->toPlainText(), QStringLiteral("Bob: flank\n"));
+    QCOMPARE(me.chatWindow.window()->txtChatLog()->toPlainText(), QStringLiteral("Bob: flank\n"));
 
     // A line that arrives while the window is shown leaves the button alone.
     me.chat.ApplyChatLine(QStringLiteral("Bob: now"));
@@ -178,9 +179,9 @@ void TstChat::lineWhileNeverOpened() {
 }
 
 void TstChat::closeAndReopenKeepsLog() {
-    Participant me(QStringLiteral("Client"), QStringLiteral("Ann"));
-    me.chat.imgChat_Click();
-    QPointer<frmChat> first = me.chat.window();
+    Participant me(Role::Client, QStringLiteral("Ann"));
+    me.chatWindow.imgChat_Click();
+    QPointer<frmChat> first = me.chatWindow.window();
     me.chat.ApplyChatLine(QStringLiteral("Bob: one"));
 
     QVERIFY(first->close() == false);
@@ -189,25 +190,25 @@ void TstChat::closeAndReopenKeepsLog() {
 
     me.chat.ApplyChatLine(QStringLiteral("Bob: two"));
     QVERIFY(me.chat.alert());
-    me.chat.imgChat_Click();
-    QCOMPARE(me.chat.window(), first.data());
+    me.chatWindow.imgChat_Click();
+    QCOMPARE(me.chatWindow.window(), first.data());
     QVERIFY(first->isVisible());
     QCOMPARE(first->txtChatLog()->toPlainText(), QStringLiteral("Bob: one\nBob: two\n"));
     QCOMPARE(me.chat.log(), QStringLiteral("Bob: one\r\nBob: two\r\n"));
 }
 
 void TstChat::closeWithMainWindow() {
-    Participant me(QStringLiteral("Host"), QStringLiteral("Hal"));
-    me.chat.imgChat_Click();
-    QPointer<frmChat> w = me.chat.window();
-    me.chat.closeWindow();
-    QVERIFY(!me.chat.window());
+    Participant me(Role::Host, QStringLiteral("Hal"));
+    me.chatWindow.imgChat_Click();
+    QPointer<frmChat> w = me.chatWindow.window();
+    me.chatWindow.closeWindow();
+    QVERIFY(!me.chatWindow.window());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!w);
     // Lines still arriving during the way out are relayed and kept, without a window.
     me.chat.ApplyChatLine(QStringLiteral("Ann: bye"));
-    me.chat.imgChat_Click();
-    QVERIFY(!me.chat.window());
+    me.chatWindow.imgChat_Click();
+    QVERIFY(!me.chatWindow.window());
     QCOMPARE(me.link.toPeers, QByteArrayList{QByteArray("C:Ann: bye")});
 }
 

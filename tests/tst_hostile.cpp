@@ -3,7 +3,6 @@
 // peer that vanishes in the middle of a stroke and connections that come and
 // go, all next to two well-behaved peers whose every item must get through.
 #include "fake_platform.h"
-#include "recording_view.h"
 #include "scripted_prompts.h"
 #include "wire_peer.h"
 
@@ -14,7 +13,7 @@
 #include "session/session.h"
 #include "shell/frmKelvarn.h"
 #include "shell/main_controls.h"
-#include "shell/widgets.h"
+#include "widgets/widgets.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -275,7 +274,7 @@ class TstHostile : public QObject {
         m_controlPort = freePort();
         m_drawPort = freePort();
         m_host = std::make_unique<Host>(m_controlPort, m_drawPort);
-        QCOMPARE(m_host->form.session().statusText(), QString("Host Ready"));
+        QCOMPARE(m_host->form.session().state(), ConnectionState::HostReady);
         m_ann = std::make_unique<GoodPeer>("Ann", 0x000000FFu, 100);
         m_bob = std::make_unique<GoodPeer>("Bob", 0x00FF0000u, 400);
         QVERIFY(m_ann->join(*m_host, m_controlPort, m_drawPort));
@@ -607,7 +606,7 @@ void TstHostile::stopWhileAPeerIsHandled() {
     else
         m_ann->control.send(packets::lock(true));
     QVERIFY(
-        QTest::qWaitFor([&] { return h.form.session().statusText() == "Disconnected"; }, kSlowMs));
+        QTest::qWaitFor([&] { return h.form.session().state() == ConnectionState::Disconnected; }, kSlowMs));
     QVERIFY(m_bob->control.waitFor(packets::status(false)));
     QVERIFY(m_ann->control.waitForClose());
     QCOMPARE(h.control().highest(), 0);
@@ -622,12 +621,10 @@ void TstHostile::stopWhileAPeerIsHandled() {
 void TstHostile::keepAliveOnEverySocket() {
 #if defined(Q_OS_LINUX)
     // A raw client of its own as well, to see the connecting side.
-    RecordingView view;
-    view.joinPort = QString::number(m_controlPort);
-    ScriptedPrompts prompts;
-    Session client(view, prompts);
+    Session client;
     client.setDrawPort(m_drawPort);
-    client.Connect();
+    client.Connect(SessionForm{QStringLiteral("Ann"), QString(), QStringLiteral("127.0.0.1"),
+                               QString::number(m_controlPort)});
     QVERIFY(QTest::qWaitFor([&] { return client.drawing().isConnected(0); }, kSlowMs));
 
     QList<QTcpSocket*> sockets;

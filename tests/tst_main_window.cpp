@@ -5,7 +5,7 @@
 #include "shell/frmInfo.h"
 #include "shell/frmKelvarn.h"
 #include "shell/layout.h"
-#include "shell/widgets.h"
+#include "widgets/widgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -83,7 +83,7 @@ void TstMainWindow::hostAndClientReachTheirStates() {
     QCOMPARE(c.status(), QString("Please Wait..."));
     QVERIFY(QTest::qWaitFor([&] { return c.status() == "Connected"; }));
     QVERIFY(c.prompts.messages.isEmpty());
-    QCOMPARE(c.form.session().role(), QString("Client"));
+    QCOMPARE(c.form.session().role(), Role::Client);
     for (QWidget* w : std::initializer_list<QWidget*>{c.c.cboZoom, c.c.cboMap, c.c.imgClear,
                                                       c.c.imgLoad, c.c.fraClasses,
                                                       c.c.imgPlayerAdd, c.c.imgPlayerRemove})
@@ -114,7 +114,7 @@ void TstMainWindow::disconnectStopAndDropReturnToIdle() {
     else
         h.reset(); // the host's sockets vanish without a word
     QVERIFY(QTest::qWaitFor([&] { return c.status() == "Disconnected"; }));
-    QVERIFY(c.form.session().role().isEmpty());
+    QCOMPARE(c.form.session().role(), Role::None);
     QVERIFY(c.c.imgConnect->isVisibleTo(c.c.fraJoin));
     QVERIFY(!c.c.imgClientDisconnect->isVisibleTo(c.c.fraJoin));
     QVERIFY(!c.c.cboMap->isHidden());

@@ -13,7 +13,7 @@
 #include "roster/roster.h"
 #include "roster/roster_model.h"
 #include "shell/frmKelvarn.h"
-#include "shell/widgets.h"
+#include "widgets/widgets.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -17,6 +17,9 @@ private slots:
     void numbers();
     void textCode();
     void builders();
+    void parsers_data();
+    void parsers();
+    void kindsTable();
 };
 
 // Each row: arrivals separated by '|', the packets expected from feeding them
@@ -139,7 +142,7 @@ void TstPackets::textCode() {
 }
 
 void TstPackets::builders() {
-    QCOMPARE(packets::welcome("Arad", "1x"), QByteArray("X:Arad:1x++"));
+    QCOMPARE(packets::welcome("Arad", 1), QByteArray("X:Arad:1x++"));
     QCOMPARE(packets::status(false), QByteArray("S:Disconnected++"));
     QCOMPARE(packets::userName("Ann"), QByteArray("N:Ann"));
     QCOMPARE(packets::disconnect(), QByteArray("D:Disconnect"));
@@ -148,6 +151,86 @@ void TstPackets::builders() {
     QCOMPARE(packets::zoom(2), QByteArray("Z:2"));
     QCOMPARE(packets::lock(true), QByteArray("B:True++"));
     QCOMPARE(packets::clear(), QByteArray("O++"));
+}
+
+// What each parser makes of a packet as the framer delivers it (terminator
+// included), written as text: "-" for nothing.
+void TstPackets::parsers_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QString>("parsed");
+    QTest::newRow("lock taken") << QByteArray("B:True++") << "lock true";
+    QTest::newRow("lock released") << QByteArray("B:False++") << "lock false";
+    QTest::newRow("lock other value") << QByteArray("B:Maybe++") << "lock -";
+    QTest::newRow("lock without terminator") << QByteArray("B:True") << "lock true";
+    QTest::newRow("status connected") << QByteArray("S:Connected++") << "status connected";
+    QTest::newRow("status disconnected") << QByteArray("S:Disconnected++") << "status disconnected";
+    QTest::newRow("status other") << QByteArray("S:Later++") << "status -";
+    QTest::newRow("welcome") << QByteArray("X:Arad:2x++") << "welcome Arad 2";
+    QTest::newRow("welcome without zoom") << QByteArray("X:Arad++") << "welcome Arad++ 0";
+    QTest::newRow("welcome of no kind") << QByteArray("XArad:1x++") << "welcome -";
+    QTest::newRow("zoom") << QByteArray("Z:2") << "zoom 2";
+    QTest::newRow("zoom rounds") << QByteArray("Z:1.5") << "zoom 2";
+    QTest::newRow("zoom not a number") << QByteArray("Z:big") << "zoom -";
+    QTest::newRow("zoom past 16 bits") << QByteArray("Z:65538") << "zoom -";
+    QTest::newRow("map") << QByteArray("M:Orel") << "map Orel";
+    QTest::newRow("map without name") << QByteArray("M") << "map ";
+    QTest::newRow("chat keeps colons") << QByteArray("C:Ann: go: left++") << "chat Ann: go: left++";
+    QTest::newRow("chat 8-bit") << QByteArray("C:caf\xe9 \x80") << QStringLiteral("chat caf\u00e9 \u20ac");
+}
+
+void TstPackets::parsers() {
+    QFETCH(QByteArray, packet);
+    const auto orNone = [](bool has, const QString& text) { return has ? text : QStringLiteral("-"); };
+    QString parsed;
+    switch (packet[0]) {
+    case 'B': {
+        const auto l = packets::parseLock(packet);
+        parsed = "lock " + orNone(l.has_value(), l && *l ? "true" : "false");
+        break;
+    }
+    case 'S': {
+        const auto st = packets::parseStatus(packet);
+        parsed = "status " + orNone(st.has_value(), st == packets::Status::Connected
+                                                       ? "connected"
+                                                       : "disconnected");
+        break;
+    }
+    case 'X': {
+        const auto w = packets::parseWelcome(packet);
+        parsed = "welcome " + orNone(w.has_value(),
+                                     w ? w->map + ' ' + QString::number(w->zoomFactor) : "");
+        break;
+    }
+    case 'Z': {
+        const auto z = packets::parseZoom(packet);
+        parsed = "zoom " + orNone(z.has_value(), QString::number(z.value_or(0)));
+        break;
+    }
+    case 'M': parsed = "map " + packets::parseMapName(packet); break;
+    case 'C': parsed = "chat " + packets::parseChat(packet); break;
+    }
+    QTEST(parsed, "parsed");
+}
+
+// The framer, the dispatcher and the send loops read the grammar from one
+// table; these are the facts every peer relies on.
+void TstPackets::kindsTable() {
+    QString terminated, drawing, fromPeers;
+    for (const packets::Kind& k : packets::kKinds) {
+        if (k.terminated)
+            terminated += k.letter;
+        if (k.channel == packets::Channel::Drawing)
+            drawing += k.letter;
+        if (k.fromPeers)
+            fromPeers += k.letter;
+    }
+    QCOMPARE(terminated, QString("SXBOIGPLE"));
+    QCOMPARE(drawing, QString("PLE"));
+    QCOMPARE(fromPeers, QString("BIGPLENDC"));
+    QVERIFY(!packets::kindOf('Q'));
+    QCOMPARE(packets::channelOf("E:1,2++"), packets::Channel::Drawing);
+    QCOMPARE(packets::channelOf("I,1,990:1,2++"), packets::Channel::Control);
+    QCOMPARE(packets::channelOf(QByteArray()), packets::Channel::Control);
 }
 
 QTEST_GUILESS_MAIN(TstPackets)

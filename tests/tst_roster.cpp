@@ -16,7 +16,7 @@ namespace {
 
 // One participant's roster with its recording link and scripted dialogs.
 struct Side {
-    explicit Side(const QString& role) { link.sessionRole = role; }
+    explicit Side(const QString& role) { link.sessionRole = kelvarn::test::roleNamed(role); }
     FakeLink link;
     ScriptedPrompts prompts;
     Roster roster{link, prompts};
@@ -32,6 +32,25 @@ struct Side {
     void addBot(const QString& name) {
         prompts.inputs.push_back(name);
         roster.imgPlayerAdd_Click();
+    }
+    // A roster packet as the session hands it on: parsed once, to the roster's
+    // receiver of that kind. `slot` is the control slot it came from.
+    void receive(const QByteArray& packet, int slot = 0) {
+        switch (packet.isEmpty() ? '\0' : packet[0]) {
+        case 'N':
+            if (const auto name = packets::parseUserName(packet))
+                roster.AddPeerUser(*name, slot);
+            break;
+        case 'U': roster.ApplyUserList(packets::parseUserList(packet)); break;
+        case 'R':
+            if (const auto change = packets::parseUserColor(packet))
+                roster.ApplyUserColor(*change);
+            break;
+        case 'W':
+            if (const auto change = packets::parseUserClass(packet))
+                roster.ApplyUserClass(*change);
+            break;
+        }
     }
     // Right-click on the name cell with a colour chosen in the dialog.
     void colorRow(int row, std::uint32_t color) {
@@ -75,7 +94,6 @@ private slots:
     void textColorCycle();
     void textColorClicks();
     void reorderKeepsCurrentRow();
-    void appendRowFromText();
     void nameValidator_data();
     void nameValidator();
     void longRosterInTwoPiecesArrivesWhole();
@@ -84,7 +102,7 @@ private slots:
 void TstRoster::rowRecordsOfTheExample() {
     Side host(kHost);
     host.roster.resetWithHostRow("Able");
-    host.roster.AddPeerUser("N:Baker", 1);
+    host.receive("N:Baker", 1);
     host.roster.dropClass(1, "RFL");
     host.colorRow(1, 255);
     host.addBot("Charlie");
@@ -95,7 +113,7 @@ void TstRoster::rowRecordsOfTheExample() {
 
     // A client shows the same rows and would announce them byte for byte alike.
     Side client(kClient);
-    client.roster.ApplyUserList(expected);
+    client.receive(expected);
     QCOMPARE(packets::userList(client.model().records()), expected);
     QCOMPARE(client.model().classCode(1), QString("RFL"));
     QCOMPARE(client.model().rows()[1].color, 255u);
@@ -111,20 +129,20 @@ void TstRoster::hostWithBotAnnouncesToTwoClients() {
     host.colorRow(1, 0x0000FF00);
     host.link.clear();
 
-    host.roster.AddPeerUser("N:Baker", 1);
+    host.receive("N:Baker", 1);
     QCOMPARE(host.link.toPeers.size(), 1);
     QCOMPARE(host.names(), QStringList({"Able - Host", "Dog", "Baker"}));
     QCOMPARE(host.lastU(), QByteArray("U:NA,Able - Host,,0:SNP,Dog,,65280:NA,Baker,1,0"));
     Side baker(kClient);
-    baker.roster.ApplyUserList(host.lastU());
+    baker.receive(host.lastU());
     QCOMPARE(baker.model().records(), host.model().records());
 
-    host.roster.AddPeerUser("N:Dora", 2);
+    host.receive("N:Dora", 2);
     QCOMPARE(host.link.toPeers.size(), 2);
     QCOMPARE(recordsOf(host.lastU()).size(), std::size_t(4));
     Side dora(kClient);
-    baker.roster.ApplyUserList(host.lastU());
-    dora.roster.ApplyUserList(host.lastU());
+    baker.receive(host.lastU());
+    dora.receive(host.lastU());
     QCOMPARE(baker.model().records(), host.model().records());
     QCOMPARE(dora.model().records(), host.model().records());
     QCOMPARE(dora.model().classCode(1), QString("SNP"));
@@ -147,12 +165,12 @@ void TstRoster::clientLeaving() {
     QFETCH(QStringList, remaining);
     Side host(kHost);
     host.roster.resetWithHostRow("Able");
-    host.roster.AddPeerUser("N:Baker", 1);
+    host.receive("N:Baker", 1);
     host.addBot("Dog");
-    host.roster.AddPeerUser("N:Dora", 2);
+    host.receive("N:Dora", 2);
     // A second "N:" from the same peer adds no second row.
-    host.roster.AddPeerUser("N:Baker", 1);
-    host.roster.AddPeerUser("N:Mallory", 1);
+    host.receive("N:Baker", 1);
+    host.receive("N:Mallory", 1);
     QCOMPARE(host.names(), QStringList({"Able - Host", "Baker", "Dog", "Dora"}));
     host.link.clear();
 
@@ -169,7 +187,7 @@ void TstRoster::clientLeaving() {
 
 void TstRoster::removePeerUserOnlyAtHost() {
     Side client(kClient);
-    client.roster.ApplyUserList("U:NA,Able - Host,,0:NA,Baker,1,0");
+    client.receive("U:NA,Able - Host,,0:NA,Baker,1,0");
     client.roster.RemovePeerUser(1);
     QCOMPARE(client.names(), QStringList({"Able - Host", "Baker"}));
     QVERIFY(client.link.toPeers.isEmpty());
@@ -194,14 +212,14 @@ void TstRoster::peerNamesAreMadeWireSafe() {
     QFETCH(QStringList, names);
     Side host(kHost);
     host.roster.resetWithHostRow("Able");
-    host.roster.AddPeerUser(packet, 1);
+    host.receive(packet, 1);
     QCOMPARE(host.names(), names);
     QCOMPARE(host.link.toPeers.size(), names.size() - 1);
     if (host.link.toPeers.isEmpty())
         return;
     // Every client rebuilds exactly the host's rows.
     Side client(kClient);
-    client.roster.ApplyUserList(host.lastU());
+    client.receive(host.lastU());
     QCOMPARE(client.names(), host.names());
 }
 
@@ -233,8 +251,8 @@ void TstRoster::userListRows() {
     QFETCH(QStringList, names);
     QFETCH(QStringList, codes);
     Side client(kClient);
-    client.roster.ApplyUserList("U:NA,Old,,0:NA,Rows,,0");
-    client.roster.ApplyUserList(packet);
+    client.receive("U:NA,Old,,0:NA,Rows,,0");
+    client.receive(packet);
     QCOMPARE(client.names(), names);
     QStringList got;
     for (int i = 0; i < client.model().rowCount(); ++i)
@@ -273,11 +291,11 @@ void TstRoster::colorAndClassPackets() {
     QFETCH(QStringList, codes);
     QFETCH(QList<uint>, colors);
     Side client(kClient);
-    client.roster.ApplyUserList("U:NA,Able - Host,,0:RFL,Ace,,0:RFL,Ace,,0:RFL,Ace,1,0");
+    client.receive("U:NA,Able - Host,,0:RFL,Ace,,0:RFL,Ace,,0:RFL,Ace,1,0");
     if (packet.startsWith('R'))
-        client.roster.ApplyUserColor(packet);
+        client.receive(packet);
     else
-        client.roster.ApplyUserClass(packet);
+        client.receive(packet);
     QStringList gotCodes;
     QList<uint> gotColors;
     for (int i = 0; i < client.model().rowCount(); ++i) {
@@ -292,16 +310,16 @@ void TstRoster::colorAndClassPackets() {
 void TstRoster::hostIgnoresRosterPacketsFromPeers() {
     Side host(kHost);
     host.roster.resetWithHostRow("Able");
-    host.roster.AddPeerUser("N:Baker", 1);
+    host.receive("N:Baker", 1);
     const auto before = host.model().records();
-    host.roster.ApplyUserList("U:NA,Mallory,,0");
-    host.roster.ApplyUserColor("R:Baker:1:255");
-    host.roster.ApplyUserClass("W:Baker:1:SNP");
+    host.receive("U:NA,Mallory,,0");
+    host.receive("R:Baker:1:255");
+    host.receive("W:Baker:1:SNP");
     QCOMPARE(host.model().records(), before);
 
     // A client is never told to add a peer of its own.
     Side client(kClient);
-    client.roster.AddPeerUser("N:Mallory", 1);
+    client.receive("N:Mallory", 1);
     QCOMPARE(client.model().rowCount(), 0);
 }
 
@@ -335,7 +353,7 @@ void TstRoster::addBot() {
     QFETCH(QByteArray, announced);
     Side side(kHost);
     side.roster.resetWithHostRow("Able");
-    side.link.sessionRole = role;
+    side.link.sessionRole = kelvarn::test::roleNamed(role);
     side.prompts.inputs.push_back(answer);
     side.roster.imgPlayerAdd_Click();
     QCOMPARE(side.prompts.inputPrompts, QStringList({"Enter player name."}));
@@ -427,7 +445,7 @@ void TstRoster::classEditsAnnounced() {
 
 void TstRoster::clientEditsStayLocal() {
     Side client(kClient);
-    client.roster.ApplyUserList("U:NA,Able - Host,,0:RFL,Baker,1,255");
+    client.receive("U:NA,Able - Host,,0:RFL,Baker,1,255");
     client.roster.cellMouseUp(1, RosterModel::kClassColumn, Qt::RightButton);
     QCOMPARE(client.model().classCode(1), QString("NA"));
     client.prompts.colors.push_back(65280);
@@ -436,7 +454,7 @@ void TstRoster::clientEditsStayLocal() {
     QCOMPARE(client.model().rows()[1].color, 255u);
     QVERIFY(client.link.toAllControl.isEmpty() && client.link.toPeers.isEmpty());
     // The host's next W brings the class back.
-    client.roster.ApplyUserClass("W:Baker:1:RFL");
+    client.receive("W:Baker:1:RFL");
     QCOMPARE(client.model().classCode(1), QString("RFL"));
 }
 
@@ -534,20 +552,6 @@ void TstRoster::reorderKeepsCurrentRow() {
     QCOMPARE(host.lastU(), QByteArray("U:NA,Dog,,0:NA,Able - Host,,0:NA,Cat,,0"));
 }
 
-void TstRoster::appendRowFromText() {
-    RosterModel model;
-    model.appendRowFromText(QStringLiteral("\tBaker\t3"));
-    model.appendRowFromText(QStringLiteral("\tDog"));
-    QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.rows()[0].name, QString("Baker"));
-    QCOMPARE(model.rows()[0].slot, QString("3"));
-    QCOMPARE(model.rows()[1].slot, QString());
-    QCOMPARE(model.classCode(0), QString("NA"));
-    QCOMPARE(model.data(model.index(0, RosterModel::kClassColumn)).toString(), QString());
-    model.clearRows();
-    QCOMPARE(model.rowCount(), 0);
-}
-
 void TstRoster::nameValidator_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("acceptable");
@@ -573,7 +577,7 @@ void TstRoster::longRosterInTwoPiecesArrivesWhole() {
     host.roster.resetWithHostRow("Able");
     for (int i = 1; i < 60; ++i) {
         if (i % 2)
-            host.roster.AddPeerUser("N:Player " + QByteArray::number(i), i);
+            host.receive("N:Player " + QByteArray::number(i), i);
         else
             host.addBot(QStringLiteral("Bot %1").arg(i));
     }
@@ -596,12 +600,12 @@ void TstRoster::longRosterInTwoPiecesArrivesWhole() {
     QCOMPARE(whole[0], u);
 
     Side client(kClient);
-    client.roster.ApplyUserList(whole[0]);
+    client.receive(whole[0]);
     QCOMPARE(client.model().records(), host.model().records());
     // The packet after it stays a packet of its own.
     const std::optional<QByteArray> rest = framer.flush();
     QVERIFY(rest.has_value());
-    client.roster.ApplyUserColor(*rest);
+    client.receive(*rest);
     QCOMPARE(client.model().rows()[2].color, 255u);
 }
 

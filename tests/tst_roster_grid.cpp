@@ -22,7 +22,7 @@ namespace {
 // A host's roster shown in the grid.
 struct Fixture {
     Fixture() {
-        link.sessionRole = QStringLiteral("Host");
+        link.sessionRole = Role::Host;
         roster.model()->replaceRows(
             {RosterRow{"", "Able - Host", "", 0, 0}, RosterRow{"SNP", "Baker", "1", 0x0000FF00, 0},
              RosterRow{"", "Charlie", "", 0, 0}, RosterRow{"", "Dog", "", 0, 0}});
@@ -218,7 +218,7 @@ void TstRosterGrid::oneGridRowPerRosterRow() {
 
     f.roster.resetWithHostRow(QStringLiteral("Able"));
     QCOMPARE(shownRows(), 1);
-    f.roster.AddPeerUser("N:Baker", 1);
+    f.roster.AddPeerUser(QStringLiteral("Baker"), 1);
     QCOMPARE(shownRows(), 2);
     f.roster.RemovePeerUser(1);
     QCOMPARE(shownRows(), 1);

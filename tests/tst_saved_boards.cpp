@@ -1,6 +1,9 @@
+#include "board/board.h"
+#include "common/platform.h"
+#include "fake_link.h"
 #include "maps/saved_boards.h"
 #include "scripted_prompts.h"
-#include "common/platform.h"
+#include "session/packets.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -37,26 +40,31 @@ QImage plain(int w, int h, QColor c) {
     return img;
 }
 
-// The board and the main window's selectors, as saving and loading see them.
+// A real board and the main window's map list, as saving and loading see them.
 class FakeBoard final : public BoardAccess {
 public:
-    QImage picMap;
-    QImage picEraseGuide;
-    QImage picZoom;
+    kelvarn::test::FakeLink link;
+    Board board{link};
     QString mapList = QStringLiteral("Odessa");
-    QString zoomText = QStringLiteral("1x");
     QMap<QString, QImage> catalogue;
     QList<bool> inputChanges;
     int layouts = 0;
 
-    QImage boardPicture() const override { return picMap; }
+    // Puts a picture on the board over its clean picture, as drawing or an
+    // earlier load would have left it.
+    void show(const QImage& picture, const QImage& clean) { board.loadPicture(picture, clean); }
+    QImage picMap() const { return board.picMap().image(); }
+    QImage picEraseGuide() const { return board.picEraseGuide().image(); }
+    QImage picZoom() const { return board.picZoom().image(); }
+    QString zoomText() const { return packets::zoomText(board.zoomFactor()); }
+
+    QImage boardPicture() const override { return picMap(); }
     QString mapListText() const override { return mapList; }
     void setMapListText(const QString& name) override { mapList = name; }
-    void setZoomText(const QString& text) override { zoomText = text; }
     QImage catalogPicture(const QString& name) const override { return catalogue.value(name); }
-    void setEraseGuide(const QImage& p) override { picEraseGuide = p; }
-    void setBoardPicture(const QImage& p) override { picMap = p; }
-    void setZoomGuide(const QImage& p) override { picZoom = p; }
+    void loadBoard(const QImage& picture, const QImage& eraseGuide) override {
+        board.loadPicture(picture, eraseGuide);
+    }
     void layoutBoard() override { ++layouts; }
     void setBoardInputEnabled(bool on) override { inputChanges << on; }
 };
@@ -102,7 +110,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_home;
     QtPlatform m_platform;
-    FakeBoard m_board;
+    std::unique_ptr<FakeBoard> m_board;
     ScriptedPrompts m_prompts;
     QImage m_odessa = levelPicture(Qt::blue);
 };
@@ -113,10 +121,10 @@ void TstSavedBoards::init() {
     m_home = m_root->filePath(QStringLiteral("home"));
     qputenv("KELVARN_HOME", QFile::encodeName(m_home));
     QCOMPARE(m_platform.programFolder(), m_home);
-    m_board = FakeBoard();
-    m_board.catalogue.insert(QStringLiteral("Odessa"), m_odessa);
-    m_board.catalogue.insert(QStringLiteral("Arad"), levelPicture(Qt::green));
-    m_board.picMap = m_board.picEraseGuide = m_odessa;
+    m_board = std::make_unique<FakeBoard>();
+    m_board->catalogue.insert(QStringLiteral("Odessa"), m_odessa);
+    m_board->catalogue.insert(QStringLiteral("Arad"), levelPicture(Qt::green));
+    m_board->show(m_odessa, m_odessa);
     m_prompts = ScriptedPrompts();
 }
 
@@ -125,7 +133,7 @@ void TstSavedBoards::cleanup() {
 }
 
 void TstSavedBoards::startUpFolders() {
-    SavedBoards boards(m_board, m_prompts, m_platform);
+    SavedBoards boards(*m_board, m_prompts, m_platform);
     QVERIFY(!QFileInfo::exists(savedMaps()));
     QVERIFY(boards.createFolders());
     QVERIFY(QFileInfo(savedMaps() + QStringLiteral("/Custom")).isDir());
@@ -148,11 +156,11 @@ void TstSavedBoards::saveAndLoadAgain() {
     const QImage zoomedClean =
         m_odessa.scaled(m_odessa.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const QImage drawn = withDrawing(zoomedClean);
-    m_board.picMap = drawn;
-    m_board.zoomText = zoomText;
+    m_board->show(drawn, m_odessa);
+    QCOMPARE(m_board->zoomText(), zoomText);
     m_prompts.inputs.push_back(QStringLiteral("attack"));
 
-    SavedBoards boards(m_board, m_prompts, m_platform);
+    SavedBoards boards(*m_board, m_prompts, m_platform);
     const std::optional<QString> written = boards.imgSave_Click();
     const QString expectedPath = savedMaps() + QStringLiteral("/Odessa/attack.bmp");
     QCOMPARE(written, std::optional<QString>(expectedPath));
@@ -168,20 +176,20 @@ void TstSavedBoards::saveAndLoadAgain() {
     QVERIFY(samePixels(onDisk, drawn));
 
     // Something else on the board, then the saved file again.
-    m_board.mapList = QStringLiteral("Arad");
-    m_board.zoomText = QStringLiteral("1x");
-    m_board.picMap = m_board.picEraseGuide = m_board.catalogue.value(QStringLiteral("Arad"));
+    m_board->mapList = QStringLiteral("Arad");
+    const QImage arad = m_board->catalogue.value(QStringLiteral("Arad"));
+    m_board->show(arad, arad);
     m_prompts.files.push_back(expectedPath);
     QVERIFY(boards.imgLoad_Click());
 
-    QCOMPARE(m_board.mapList, QStringLiteral("Odessa"));
-    QCOMPARE(m_board.zoomText, zoomText);
-    QVERIFY(samePixels(m_board.picMap, drawn));
-    QVERIFY(samePixels(m_board.picEraseGuide, m_odessa));
-    QCOMPARE(m_board.picZoom.size(), zoomedClean.size());
-    QVERIFY(samePixels(m_board.picZoom, zoomedClean));
-    QCOMPARE(m_board.layouts, 1);
-    QCOMPARE(m_board.inputChanges, (QList<bool>{false, true}));
+    QCOMPARE(m_board->mapList, QStringLiteral("Odessa"));
+    QCOMPARE(m_board->zoomText(), zoomText);
+    QVERIFY(samePixels(m_board->picMap(), drawn));
+    QVERIFY(samePixels(m_board->picEraseGuide(), m_odessa));
+    QCOMPARE(m_board->picZoom().size(), zoomedClean.size());
+    QVERIFY(samePixels(m_board->picZoom(), zoomedClean));
+    QCOMPARE(m_board->layouts, 1);
+    QCOMPARE(m_board->inputChanges, (QList<bool>{false, true}));
     QVERIFY(m_prompts.messages.isEmpty());
 }
 
@@ -200,7 +208,7 @@ void TstSavedBoards::loadNamesTheMap_data() {
         << "home/Saved Maps/plan.bmp" << QSize(664, 633) << "plan.bmp" << false << "1x"
         << "";
     QTest::newRow("Custom folder")
-        << "home/Saved Maps/Custom/flank.bmp" << QSize(1328, 1266) << "Custom" << false << "2x"
+        << "home/Saved Maps/Custom/flank.bmp" << QSize(1328, 1266) << "Custom" << false << "1x"
         << "Custom";
     QTest::newRow("map folder") << "home/Saved Maps/Odessa/rush.bmp" << QSize(664, 633) << "Odessa"
                                 << true << "1x"
@@ -229,18 +237,18 @@ void TstSavedBoards::loadNamesTheMap() {
     writePicture(path, picture, jpeg ? "jpg" : "bmp");
     const QImage asRead(path);
 
-    m_board.zoomText = QStringLiteral("2x");
+    m_board->board.ApplyZoom(2);
     m_prompts.files.push_back(path);
-    SavedBoards boards(m_board, m_prompts, m_platform);
+    SavedBoards boards(*m_board, m_prompts, m_platform);
     QVERIFY(boards.imgLoad_Click());
 
-    QCOMPARE(m_board.mapList, mapName);
-    QCOMPARE(m_board.zoomText, zoomText);
-    QCOMPARE(m_board.picMap.size(), size);
-    QVERIFY(samePixels(m_board.picMap, asRead));
-    QVERIFY(samePixels(m_board.picEraseGuide, catalogueGuide ? m_odessa : asRead));
+    QCOMPARE(m_board->mapList, mapName);
+    QCOMPARE(m_board->zoomText(), zoomText);
+    QCOMPARE(m_board->picMap().size(), size);
+    QVERIFY(samePixels(m_board->picMap(), asRead));
+    QVERIFY(samePixels(m_board->picEraseGuide(), catalogueGuide ? m_odessa : asRead));
     const int factor = zoomText == QLatin1String("2x") ? 2 : 1;
-    QCOMPARE(m_board.picZoom.size(), m_board.picEraseGuide.size() * factor);
+    QCOMPARE(m_board->picZoom().size(), m_board->picEraseGuide().size() * factor);
     QVERIFY(m_prompts.messages.isEmpty());
 
     // The next save files the board under the name the load gave the map.
@@ -280,9 +288,9 @@ void TstSavedBoards::saveRefused() {
     QFETCH(QString, message);
     QFETCH(bool, asked);
 
-    m_board.mapList = mapName;
+    m_board->mapList = mapName;
     m_prompts.inputs.push_back(answer);
-    SavedBoards boards(m_board, m_prompts, m_platform);
+    SavedBoards boards(*m_board, m_prompts, m_platform);
     QCOMPARE(boards.imgSave_Click(), std::optional<QString>());
 
     QCOMPARE(m_prompts.inputPrompts.size(), asked ? 1 : 0);
@@ -299,15 +307,15 @@ void TstSavedBoards::saveRefused() {
 }
 
 void TstSavedBoards::saveReplacesWholeFile() {
-    SavedBoards boards(m_board, m_prompts, m_platform);
+    SavedBoards boards(*m_board, m_prompts, m_platform);
     const QString path = savedMaps() + QStringLiteral("/Odessa/attack.bmp");
 
     m_prompts.inputs.push_back(QStringLiteral("attack"));
     QVERIFY(boards.imgSave_Click());
-    m_board.picMap = withDrawing(m_odessa);
+    m_board->show(withDrawing(m_odessa), m_odessa);
     m_prompts.inputs.push_back(QStringLiteral("attack"));
     QCOMPARE(boards.imgSave_Click(), std::optional<QString>(path));
-    QVERIFY(samePixels(QImage(path), m_board.picMap));
+    QVERIFY(samePixels(QImage(path), m_board->picMap()));
     QCOMPARE(filesUnder(savedMaps()), QStringList{QStringLiteral("Odessa/attack.bmp")});
 
     // A folder of that name is in the way: the write fails and says so.
@@ -357,14 +365,14 @@ void TstSavedBoards::loadRefused() {
     }
 
     const QImage board = withDrawing(m_odessa);
-    m_board.picMap = board;
-    m_board.zoomText = QStringLiteral("1x");
+    m_board->show(board, m_odessa);
+    const QImage zoomGuide = m_board->picZoom();
     if (path.isEmpty())
         m_prompts.files.push_back(std::nullopt);
     else
         m_prompts.files.push_back(path);
 
-    SavedBoards boards(m_board, m_prompts, m_platform);
+    SavedBoards boards(*m_board, m_prompts, m_platform);
     QVERIFY(!boards.imgLoad_Click());
 
     if (message.isEmpty()) {
@@ -374,13 +382,13 @@ void TstSavedBoards::loadRefused() {
         QCOMPARE(m_prompts.lastTitle(), QStringLiteral("Kelvarn"));
         QCOMPARE(m_prompts.lastText(), message);
     }
-    QCOMPARE(m_board.mapList, QStringLiteral("Odessa"));
-    QCOMPARE(m_board.zoomText, QStringLiteral("1x"));
-    QVERIFY(samePixels(m_board.picMap, board));
-    QVERIFY(samePixels(m_board.picEraseGuide, m_odessa));
-    QVERIFY(m_board.picZoom.isNull());
-    QCOMPARE(m_board.layouts, 0);
-    QCOMPARE(m_board.inputChanges, (QList<bool>{false, true}));
+    QCOMPARE(m_board->mapList, QStringLiteral("Odessa"));
+    QCOMPARE(m_board->zoomText(), QStringLiteral("1x"));
+    QVERIFY(samePixels(m_board->picMap(), board));
+    QVERIFY(samePixels(m_board->picEraseGuide(), m_odessa));
+    QVERIFY(samePixels(m_board->picZoom(), zoomGuide));
+    QCOMPARE(m_board->layouts, 0);
+    QCOMPARE(m_board->inputChanges, (QList<bool>{false, true}));
 }
 
 QTEST_MAIN(TstSavedBoards)

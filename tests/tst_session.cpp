@@ -1,5 +1,5 @@
-#include "recording_view.h"
 #include "scripted_prompts.h"
+#include "session_recorder.h"
 #include "wire_peer.h"
 
 #include "session/session.h"
@@ -13,14 +13,19 @@ using namespace kelvarn::test;
 
 namespace {
 
-// One participant under test: a Session with its recording view and prompts,
-// on ports no other test uses.
+// One participant under test: a Session with its recorder and prompts, on
+// ports no other test uses.
 struct Participant {
-    RecordingView view;
     ScriptedPrompts prompts;
-    Session session{view, prompts};
+    Session session;
+    SessionRecorder view{session, prompts};
 
-    explicit Participant(quint16 drawPort) { session.setDrawPort(drawPort); }
+    explicit Participant(quint16 drawPort) {
+        session.setDrawPort(drawPort);
+        session.setBoardMap(QStringLiteral("Odessa"));
+    }
+    void startHost() { session.StartHost(view.form()); }
+    void connect() { session.Connect(view.form()); }
 };
 
 // A peer of a host: raw sockets on both channels.
@@ -40,7 +45,7 @@ class TstSession : public QObject {
     std::unique_ptr<Participant> host() {
         auto p = std::make_unique<Participant>(m_drawPort);
         p->view.hostPort = QString::number(m_controlPort);
-        p->session.StartHost();
+        p->startHost();
         return p;
     }
     // Connects a raw peer on both channels and waits for its welcome.
@@ -99,34 +104,34 @@ void TstSession::startHostChecks() {
     Participant p(m_drawPort);
     p.view.user = user;
     p.view.hostPort = port == "PORT" ? QString::number(m_controlPort) : port;
-    p.session.StartHost();
+    p.startHost();
     QCOMPARE(p.prompts.messages.size(), 1);
     QTEST(p.prompts.lastTitle(), "title");
     QTEST(p.prompts.lastText(), "text");
     QCOMPARE(p.session.control().state(0), SocketSlots::Closed);
     QCOMPARE(p.session.drawing().state(0), SocketSlots::Closed);
-    QVERIFY(p.session.role().isEmpty());
+    QCOMPARE(p.session.role(), Role::None);
     QCOMPARE(p.view.called("focusUserName"), user.isEmpty());
 }
 
 void TstSession::hostingSetsRoleStatusAndRosterRow() {
     auto h = host();
     QVERIFY(h->prompts.messages.isEmpty());
-    QCOMPARE(h->session.role(), QString("Host"));
+    QCOMPARE(h->session.role(), Role::Host);
     QCOMPARE(h->view.status, QString("Host Ready"));
     QVERIFY(!h->view.hostStartShown);
     QVERIFY(h->view.called("ResetRosterWithHost Ann"));
     QCOMPARE(h->session.control().state(0), SocketSlots::Listening);
     QCOMPARE(h->session.drawing().state(0), SocketSlots::Listening);
 
-    h->session.StartHost();
+    h->startHost();
     QCOMPARE(h->prompts.lastTitle(), QString("Error"));
     QCOMPARE(h->prompts.lastText(), QString("Already hosting session on specified port"));
 
     // A port that another program holds.
     Participant other(freePort());
     other.view.hostPort = QString::number(m_controlPort);
-    other.session.StartHost();
+    other.startHost();
     QCOMPARE(other.prompts.lastText(), QString("Error: Port already in use.\r\nPlease select another port"));
     QVERIFY(other.view.called("focusHostPort"));
     QCOMPARE(other.session.control().state(0), SocketSlots::Closed);
@@ -134,7 +139,7 @@ void TstSession::hostingSetsRoleStatusAndRosterRow() {
 
 void TstSession::welcomeBytesAndSlotNumbers() {
     auto h = host();
-    h->view.map = "Arad";
+    h->session.setBoardMap("Arad");
     Peer a, b;
     QVERIFY(join(a));
     QCOMPARE(a.control.received, QByteArray("X:Arad:1x++S:Connected++"));
@@ -148,7 +153,7 @@ void TstSession::welcomeBytesAndSlotNumbers() {
 
     // The peer's name arrives with its slot number.
     b.control.send("N:Bob");
-    QVERIFY(QTest::qWaitFor([&] { return h->view.called("AddPeerUser N:Bob 2"); }));
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("AddPeerUser Bob 2"); }));
 }
 
 void TstSession::leavingPeerKeepsItsNumber() {
@@ -157,8 +162,7 @@ void TstSession::leavingPeerKeepsItsNumber() {
     QVERIFY(join(a));
     QVERIFY(join(b));
     b.control.send("D:Disconnect");
-    QVERIFY(QTest::qWaitFor([&] { return h->view.called("RemovePeerUser 2"); }));
-    QVERIFY(h->view.called("peerLeft 2"));
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("peerLeft 2"); }));
     QVERIFY(b.control.waitForClose());
     QVERIFY(join(c));
     QVERIFY(QTest::qWaitFor([&] { return h->session.controlSlots() == 3; }));
@@ -174,7 +178,7 @@ void TstSession::stopSendsToConnectedPeersOnlyAndResetsCounters() {
     QVERIFY(join(c));
     b.control.send("D:Disconnect");
     QVERIFY(b.control.waitForClose());
-    QVERIFY(QTest::qWaitFor([&] { return h->view.called("RemovePeerUser 2"); }));
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("peerLeft 2"); }));
     a.control.take();
     c.control.take();
 
@@ -186,14 +190,14 @@ void TstSession::stopSendsToConnectedPeersOnlyAndResetsCounters() {
     QCOMPARE(h->session.drawSlots(), std::int16_t(0));
     QCOMPARE(h->session.control().highest(), 0);
     QCOMPARE(h->session.drawing().highest(), 0);
-    QVERIFY(h->session.role().isEmpty());
+    QCOMPARE(h->session.role(), Role::None);
     QCOMPARE(h->view.status, QString("Disconnected"));
     QVERIFY(h->view.hostStartShown && h->view.connectShown && h->view.hostOnlyShown);
     QVERIFY(h->view.called("EmptyRoster"));
-    QVERIFY(h->view.called("Lock B:False++ 0"));
+    QVERIFY(h->view.called("Lock false 0"));
 
     // The next session numbers its peers from 1 again.
-    h->session.StartHost();
+    h->startHost();
     Peer d;
     QVERIFY(join(d));
     QVERIFY(QTest::qWaitFor([&] { return h->session.controlSlots() == 1; }));
@@ -219,9 +223,9 @@ void TstSession::drawingReadOfOtherKindDropped() {
     a.drawing.send("D:Disconnect");
     QTest::qWait(40); // an unterminated packet runs to the end of its arrival
     a.drawing.send("P,255:3,4++");
-    QVERIFY(QTest::qWaitFor([&] { return h->view.called("Items P,255:3,4++ 1"); }));
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("Item P,255:3,4++ 1"); }));
     QVERIFY(h->prompts.messages.isEmpty());
-    QCOMPARE(h->view.calls.filter("Items").size(), 1);
+    QCOMPARE(h->view.calls.filter("Item").size(), 1);
 }
 
 void TstSession::hostOnlyKindsFromPeersIgnored() {
@@ -240,7 +244,7 @@ void TstSession::hostOnlyKindsFromPeersIgnored() {
                                                      "ApplyUserColor|ApplyUserClass)"))
                  .size(),
              0);
-    QCOMPARE(h->session.role(), QString("Host"));
+    QCOMPARE(h->session.role(), Role::Host);
     QCOMPARE(h->view.status, QString("Host Ready"));
     QVERIFY(h->prompts.messages.isEmpty());
 }
@@ -257,8 +261,8 @@ void TstSession::itemsForwardedToOtherPeersUnchanged() {
     QVERIFY(a.drawing.waitFor(stroke));
     QVERIFY(c.drawing.waitFor(stroke));
     QCOMPARE(a.drawing.received, stroke);
-    QCOMPARE(h->view.calls.filter("Items").join('|'),
-             QString("Items P,65280:10,20++ 2|Items L,65280:30,40++ 2|Items L,65280:50,60++ 2"));
+    QCOMPARE(h->view.calls.filter("Item").join('|'),
+             QString("Item P,65280:10,20++ 2|Item L,65280:30,40++ 2|Item L,65280:50,60++ 2"));
     QTest::qWait(50);
     QVERIFY(b.drawing.received.isEmpty());
 
@@ -294,8 +298,7 @@ void TstSession::droppedPeerLeavesAsIfItSaidSo() {
     Peer a;
     QVERIFY(join(a));
     a.control.socket.abort();
-    QVERIFY(QTest::qWaitFor([&] { return h->view.called("RemovePeerUser 1"); }));
-    QVERIFY(h->view.called("peerLeft 1"));
+    QVERIFY(QTest::qWaitFor([&] { return h->view.called("peerLeft 1"); }));
     QCOMPARE(h->session.control().state(1), SocketSlots::Closed);
 }
 
@@ -339,7 +342,7 @@ void TstSession::clientWelcomeInOneOrTwoReads() {
     QVERIFY(fake.listen(m_controlPort, m_drawPort));
     Participant c(m_drawPort);
     c.view.joinPort = QString::number(m_controlPort);
-    c.session.Connect();
+    c.connect();
     QCOMPARE(c.view.status, QString("Please Wait..."));
     QVERIFY(!c.view.connectShown);
     QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
@@ -353,26 +356,26 @@ void TstSession::clientWelcomeInOneOrTwoReads() {
     QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("N:Ann"); }));
     QVERIFY(QTest::qWaitFor([&] { return fake.peerDrawing != nullptr; }));
     QCOMPARE(c.view.status, QString("Connected"));
-    QCOMPARE(c.session.role(), QString("Client"));
-    QCOMPARE(c.view.map, QString("Arad"));
-    QCOMPARE(c.view.zoom, QString("1x"));
+    QCOMPARE(c.session.role(), Role::Client);
+    QCOMPARE(c.session.boardMap(), QString("Arad"));
+    QCOMPARE(c.session.boardZoom(), 1);
     QVERIFY(!c.view.hostOnlyShown);
     QCOMPARE(c.view.calls.filter(QRegularExpression("^Apply(Map|Zoom)")).join('|'),
              QString("ApplyMap Arad|ApplyZoom 1"));
 
     // Connect again to the same port: nothing happens.
     fake.received.clear();
-    c.session.Connect();
+    c.connect();
     QTest::qWait(50);
     QVERIFY(fake.received.isEmpty());
-    QCOMPARE(c.session.role(), QString("Client"));
+    QCOMPARE(c.session.role(), Role::Client);
 
     // The host stops.
     fake.send("S:Disconnected++");
     QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Disconnected"; }));
-    QVERIFY(c.session.role().isEmpty());
+    QCOMPARE(c.session.role(), Role::None);
     QVERIFY(c.view.hostOnlyShown && c.view.connectShown);
-    QVERIFY(c.view.called("Lock B:False++ 0"));
+    QVERIFY(c.view.called("Lock false 0"));
     QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
 }
 
@@ -398,7 +401,7 @@ void TstSession::clientConnectValidation() {
     c.view.user = user;
     c.view.address = address;
     c.view.joinPort = port;
-    c.session.Connect();
+    c.connect();
     QTEST(c.prompts.lastText(), "text");
     QCOMPARE(c.view.flagged.size(), flags);
     QVERIFY(c.view.connectShown);
@@ -408,7 +411,7 @@ void TstSession::clientConnectValidation() {
 void TstSession::clientConnectRefusedReturnsToIdle() {
     Participant c(m_drawPort);
     c.view.joinPort = QString::number(m_controlPort); // nothing listens there
-    c.session.Connect();
+    c.connect();
     QVERIFY(QTest::qWaitFor([&] { return !c.prompts.messages.isEmpty(); }));
     QCOMPARE(c.prompts.lastText(),
              QString("Could not connect to 127.0.0.1:%1.\r\n10061 - Connection is forcefully rejected")
@@ -422,13 +425,13 @@ void TstSession::clientHostDropReturnsToIdle() {
     QVERIFY(fake.listen(m_controlPort, m_drawPort));
     Participant c(m_drawPort);
     c.view.joinPort = QString::number(m_controlPort);
-    c.session.Connect();
+    c.connect();
     QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
     fake.send("X:Odessa:1x++S:Connected++");
-    QVERIFY(QTest::qWaitFor([&] { return c.session.role() == "Client"; }));
+    QVERIFY(QTest::qWaitFor([&] { return c.session.role() == Role::Client; }));
     fake.peer->abort();
     QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Disconnected"; }));
-    QVERIFY(c.session.role().isEmpty());
+    QCOMPARE(c.session.role(), Role::None);
     QVERIFY(c.view.connectShown && c.view.hostOnlyShown);
 }
 
@@ -437,7 +440,7 @@ void TstSession::clientLeavingWhileDrawingReleasesLock() {
     QVERIFY(fake.listen(m_controlPort, m_drawPort));
     Participant c(m_drawPort);
     c.view.joinPort = QString::number(m_controlPort);
-    c.session.Connect();
+    c.connect();
     QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
     fake.send("X:Odessa:1x++S:Connected++");
     QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("N:Ann"); }));
@@ -454,24 +457,24 @@ void TstSession::hostingWhileClientLeavesTheOldHostFirst() {
     Participant c(freePort());
     c.view.joinPort = QString::number(m_controlPort);
     c.session.setDrawPort(m_drawPort);
-    c.session.Connect();
+    c.connect();
     QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
     fake.send("X:Odessa:1x++S:Connected++");
     QVERIFY(QTest::qWaitFor([&] { return fake.peerDrawing != nullptr; }));
 
     // Same port as the connected host: refused.
     c.view.hostPort = QString::number(freePort());
-    c.session.StartHost();
+    c.startHost();
     QCOMPARE(c.prompts.lastText(), QString("Already connected to a session on specified port"));
-    QCOMPARE(c.session.role(), QString("Client"));
+    QCOMPARE(c.session.role(), Role::Client);
 
     // Another join port: the old host is told, then hosting starts on a drawing
     // port of its own.
     c.view.joinPort = "1";
     c.session.setDrawPort(freePort());
-    c.session.StartHost();
+    c.startHost();
     QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("D:Disconnect"); }));
-    QCOMPARE(c.session.role(), QString("Host"));
+    QCOMPARE(c.session.role(), Role::Host);
     QCOMPARE(c.view.status, QString("Host Ready"));
     QVERIFY(c.view.hostOnlyShown);
     QCOMPARE(c.session.drawing().state(0), SocketSlots::Listening);
@@ -486,7 +489,7 @@ void TstSession::connectingWhileHostingStopsTheSessionFirst() {
     const quint16 otherPort = freePort();
     QVERIFY(other.listen(otherPort, freePort()));
     h->view.joinPort = QString::number(otherPort);
-    h->session.Connect();
+    h->connect();
     QVERIFY(a.control.waitFor("S:Disconnected++"));
     QCOMPARE(h->session.control().highest(), 0);
     QCOMPARE(h->session.controlSlots(), std::int16_t(0));

@@ -2,10 +2,9 @@
 
 #include "board/markers.h"
 #include "common/events.h"
-#include "session/link.h"
-#include "session/packets.h"
 #include "common/platform.h"
 #include "common/units.h"
+#include "session/link.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -35,24 +34,20 @@ void Board::setPlatform(Platform* platform) {
         m_click = nullptr;
 }
 
-const Canvas& Board::cleanBoard() const {
-    return m_zoomText == QLatin1String("1x") ? m_eraseGuide : m_zoom;
-}
+const Canvas& Board::cleanBoard() const { return m_zoomFactor == 1 ? m_eraseGuide : m_zoom; }
 
-bool Board::isHost() const {
-    return m_link.role() == QLatin1String("Host");
-}
+bool Board::isHost() const { return m_link.role() == Role::Host; }
 
 void Board::showChange(QRect r) {
     if (!r.isEmpty())
         emit changed(r);
 }
 
-void Board::setZoomText(const QString& text) {
-    if (m_zoomText == text)
+void Board::setZoom(int factor) {
+    if (m_zoomFactor == factor)
         return;
-    m_zoomText = text;
-    emit zoomTextChanged(text);
+    m_zoomFactor = factor;
+    emit zoomChanged(factor);
 }
 
 // Gives `picMap` a new picture: everything drawn is gone and the window lays
@@ -69,7 +64,7 @@ bool Board::setMapPicture(const QImage& picture) {
     if (picture.isNull())
         return false;
     m_eraseGuide.setPicture(picture);
-    setZoomText(QStringLiteral("1x"));
+    setZoom(1);
     resetBoardTo(picture);
     return true;
 }
@@ -78,16 +73,16 @@ bool Board::loadPicture(const QImage& board, const QImage& eraseGuide) {
     if (board.isNull())
         return false;
     const QImage guide = eraseGuide.isNull() ? board : eraseGuide;
-    // Only a board that really is its clean picture at double size counts as
-    // zoomed; anything else is shown at 1x, so the eraser restores the
-    // matching spot of the clean picture.
-    static constexpr int kZoomedWidth = 1328;
-    const int factor = board.width() == kZoomedWidth && guide.width() * 2 == kZoomedWidth ? 2 : 1;
+    const int factor = loadedZoom(board.size(), guide.size());
     m_eraseGuide.setPicture(guide);
     m_zoom.setPicture(factor == 1 ? guide : stretchedImage(guide, guide.size() * factor));
-    setZoomText(factor == 2 ? QStringLiteral("2x") : QStringLiteral("1x"));
+    setZoom(factor);
     resetBoardTo(board);
     return true;
+}
+
+int Board::loadedZoom(QSize board, QSize eraseGuide) {
+    return board.width() == 2 * kMapWidth && eraseGuide.width() == kMapWidth ? 2 : 1;
 }
 
 // ---------------------------------------------------------------- pointer
@@ -153,77 +148,26 @@ void Board::picMap_MouseUp(int button, int, QPoint p) {
 
 // ---------------------------------------------------------------- received items
 
-void Board::handleWelcomePiece(const QByteArray& piece) {
-    if (isHost())
-        return; // a peer may not welcome the host
-    emit welcomeReceived(packets::decode(packets::field(piece, 1)),
-                         packets::decode(packets::field(piece, 2)));
-    // The welcome comes with a clean drawing layer.
-    showChange(m_map.resetLayer());
-}
-
-void Board::handleStatusPiece(const QByteArray& piece) {
-    if (isHost())
-        return; // nor tell it its own status
-    emit statusReceived(packets::decode(packets::field(piece, 1)) + QStringLiteral("++"));
-}
-
-void Board::SplitAndHandleItems(const QByteArray& read, int slot) {
-    if (!read.contains(packets::kTerminator)) {
-        RenderBoardItem(read);
-        return;
-    }
-    handlePieces(read, slot, PieceReceiver::Items);
-}
-
-void Board::handlePieces(const QByteArray& read, int slot, PieceReceiver receiver) {
-    // Both receivers that take reads apart pass lock, welcome and status
-    // pieces on alike; the item receiver draws every other piece, the lock
-    // receiver only strokes, and lets events run between pieces.
-    for (const QByteArray& piece : packets::terminatedPieces(read)) {
-        const char kind = piece.isEmpty() ? '\0' : piece[0];
-        if (kind == 'B')
-            handleLockPiece(piece, slot);
-        else if (kind == 'X')
-            handleWelcomePiece(piece);
-        else if (kind == 'S')
-            handleStatusPiece(piece);
-        else if (receiver == PieceReceiver::Items || kind == 'P' || kind == 'L')
-            RenderBoardItem(piece);
-        if (receiver == PieceReceiver::Lock)
-            letEventsRun();
-    }
-}
-
-void Board::handleDrawingRead(const QByteArray& read, int slot) {
-    if (!read.isEmpty() && packets::isDrawingKind(read[0]))
-        SplitAndHandleItems(read, slot);
-}
-
-void Board::RenderBoardItem(const QByteArray& piece) {
+void Board::RenderBoardItem(const packets::BoardItem& item) {
     if (!m_link.isLive())
         return;
-    const auto item = packets::parseBoardItem(piece);
-    if (!item)
-        return;
-    const QPoint p(item->x, item->y);
-    const auto colour = std::uint32_t(item->colour);
+    const QPoint p(item.x, item.y);
     using Kind = packets::BoardItem::Kind;
-    switch (item->kind) {
+    switch (item.kind) {
     case Kind::Erase:
         eraseAt(p);
         break;
     case Kind::Point:
-        showChange(m_map.plot(p, colour));
+        showChange(m_map.plot(p, item.colour));
         break;
     case Kind::Line:
-        showChange(m_map.lineTo(p, colour));
+        showChange(m_map.lineTo(p, item.colour));
         break;
     case Kind::Marker:
-        renderMarker(item->tag, colour, p);
+        renderMarker(item.tag, item.colour, p);
         break;
     case Kind::ClassIcon:
-        renderClass(item->tag, p);
+        renderClass(item.tag, p);
         break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "board/canvas.h"
 #include "board/tools.h"
+#include "session/packets.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -37,15 +38,18 @@ inline constexpr int kAlt = 4;
 // zoom and clearing.
 //
 // It has no widgets and no sockets: pointer events come in as board pixels
-// (from BoardView), packets go out through the SessionLink, and the window
-// learns what to show from the signals. Every handler may let pending events
-// run (after sends, between pieces of a read), so a received item can be drawn
-// in the middle of a local stroke; no handler keeps references across that.
+// (from BoardView), received items and lock changes come in as typed values
+// (from the session's signals), packets go out through the SessionLink, and
+// the window learns what to show from the signals. Every handler may let
+// pending events run (after sends), so a received item can be drawn in the
+// middle of a local stroke; no handler keeps references across that.
 class Board : public QObject {
     Q_OBJECT
   public:
     static constexpr int kEraserSize = 20;    // the square the eraser restores
     static constexpr int kClassIconSize = 20; // the square a class icon covers
+    // The width of the built-in board pictures, and so of a saved board at 1x.
+    static constexpr int kMapWidth = 664;
     // Pointer moves that are drawn locally without being sent: every fifth
     // move of a stroke goes out.
     static constexpr int kMoveThreshold = 4;
@@ -80,11 +84,16 @@ class Board : public QObject {
     // False, changing nothing, for a null picture.
     bool setMapPicture(const QImage& picture);
     // A board loaded from a file, and the clean picture to erase back to.
-    // The zoom text follows the board's width: "2x" for a 1328-pixel board
-    // over a 664-pixel clean picture, "1x" for anything else; `picZoom` is the
-    // clean picture at that factor. Nothing is sent. False for a null board;
-    // a null clean picture means the board is its own.
+    // The zoom is loadedZoom() of the two; `picZoom` is the clean picture at
+    // that factor. Nothing is sent. False for a null board; a null clean
+    // picture means the board is its own.
     bool loadPicture(const QImage& board, const QImage& eraseGuide);
+    // The zoom a loaded board is shown at: 2 only for a board that really is
+    // a built-in picture at double size over that clean picture, 1 for
+    // anything else, so the eraser restores the matching spot of the clean
+    // picture (a board that is its own clean picture would otherwise erase
+    // from a doubled copy of itself).
+    static int loadedZoom(QSize board, QSize eraseGuide);
 
     // ------------------------------------------------------------ pointer
 
@@ -101,18 +110,9 @@ class Board : public QObject {
 
     // ------------------------------------------------------------ received items
 
-    // One read of item kinds (I and G on the control channel, P, L and E on the
-    // drawing channel). Pieces are handled in order: "B" pieces go to the lock,
-    // "X" and "S" pieces to the welcome and status signals (not at the host,
-    // where peers may not announce them), everything else to RenderBoardItem.
-    // The session forwards the read afterwards; this never sends it on.
-    void SplitAndHandleItems(const QByteArray& read, int slot);
-    // A read that arrived on the drawing channel: stroke kinds go to
-    // SplitAndHandleItems, anything else is dropped without a word.
-    void handleDrawingRead(const QByteArray& read, int slot);
-    // Draws one received item, only while the session is live. Items with a
-    // missing, non-numeric or out-of-range field are ignored.
-    void RenderBoardItem(const QByteArray& piece);
+    // Draws one received item, only while the session is live. The session
+    // forwards it to the other peers; this never sends it on.
+    void RenderBoardItem(const packets::BoardItem& item);
 
     // ------------------------------------------------------------ drawing lock
 
@@ -120,9 +120,9 @@ class Board : public QObject {
     void ReleaseDrawLock();
     void LockBoard();
     void UnlockBoard();
-    // A read of kind B from control slot `slot` (0 at a client: the host), or
-    // the text "B:False++" at the end of a session to release the lock locally.
-    void SplitAndHandleLock(const QByteArray& read, int slot = 0);
+    // The lock taken (true) or released, announced on control slot `slot` (0
+    // at a client: the host), or released locally at the end of a session.
+    void ApplyLock(bool locked, int slot = 0);
     // At the host: the peer on this control slot left or its connection
     // dropped. If it was the last to ask for the lock, the lock is released
     // and the release announced, so the other boards do not stay locked.
@@ -179,15 +179,12 @@ class Board : public QObject {
 
     // Rebuilds the board from the clean map at factor 1 or 2, wiping every
     // drawing, and at the host announces the factor to every peer. Any other
-    // factor is ignored.
+    // factor, and a 2x board that would pass kMaxCoordinate, is ignored.
     void ApplyZoom(int factor);
     // The zoom selector's pick ("1x", "2x").
     void cboZoom_Click(const QString& text);
-    // A received "Z:" packet; a factor that is not 1 or 2 is ignored.
-    void handleZoomPacket(const QByteArray& packet);
-    // The text the zoom selector `cboZoom` shows.
-    QString zoomText() const { return m_zoomText; }
-    int zoomFactor() const;
+    // The factor the board is shown at, which the zoom selector `cboZoom` shows.
+    int zoomFactor() const { return m_zoomFactor; }
 
     // ------------------------------------------------------------ clearing
 
@@ -207,28 +204,17 @@ class Board : public QObject {
     void toolSelected(Tool tool, int indicatorLeftTwips);
     // A tool got a new colour (and a marker a new picture).
     void toolColourChanged(Tool tool, std::uint32_t colour);
-    // The zoom selector's text changed.
-    void zoomTextChanged(const QString& text);
-    // ApplyZoom rebuilt the board at this factor.
-    void zoomApplied(int factor);
-    // Welcome and status pieces found inside item or lock reads, for the
-    // session's ApplyWelcome and ApplySessionStatus (token with "++").
-    void welcomeReceived(const QString& map, const QString& zoomText);
-    void statusReceived(const QString& token);
+    // The zoom factor changed (zoom, map, load).
+    void zoomChanged(int factor);
 
   private:
     bool isHost() const;
-    enum class PieceReceiver { Items, Lock };
-    void handlePieces(const QByteArray& read, int slot, PieceReceiver receiver);
-    void handleLockPiece(const QByteArray& piece, int slot);
-    void handleWelcomePiece(const QByteArray& piece);
-    void handleStatusPiece(const QByteArray& piece);
     void setBorder(bool locked);
-    void setZoomText(const QString& text);
+    void setZoom(int factor);
     void eraseAt(QPoint p);
     void placeMarker(QPoint p);
-    void renderMarker(const QByteArray& kind, std::uint32_t colour, QPoint p);
-    void renderClass(const QByteArray& code, QPoint p);
+    void renderMarker(const QString& kind, std::uint32_t colour, QPoint p);
+    void renderClass(const QString& code, QPoint p);
     QImage classIcon(const QString& code);
     void stageClass(const QImage& icon);
     void stampStaged(QPoint centre);
@@ -244,7 +230,7 @@ class Board : public QObject {
     Canvas m_map;
     Canvas m_eraseGuide;
     Canvas m_zoom;
-    QString m_zoomText = QStringLiteral("1x");
+    int m_zoomFactor = 1;
 
     // Stroke state.
     bool m_boardLocked = false;

@@ -2,7 +2,6 @@
 
 #include "common/events.h"
 #include "session/link.h"
-#include "session/packets.h"
 
 // The drawing lock lets one participant at a time draw a stroke. It is a pair
 // of flags on every board, set and cleared by the host's announcements; the
@@ -23,11 +22,11 @@ void Board::setBorder(bool locked) {
 }
 
 void Board::RequestDrawLock() {
-    const QString role = m_link.role();
-    if (role == QLatin1String("Host")) {
+    const Role role = m_link.role();
+    if (role == Role::Host) {
         m_lockSlot = kHostItself;
         LockBoard();
-    } else if (role == QLatin1String("Client")) {
+    } else if (role == Role::Client) {
         m_link.sendToAllControl(packets::lock(true));
         letEventsRun();
     }
@@ -35,10 +34,10 @@ void Board::RequestDrawLock() {
 }
 
 void Board::ReleaseDrawLock() {
-    const QString role = m_link.role();
-    if (role == QLatin1String("Host")) {
+    const Role role = m_link.role();
+    if (role == Role::Host) {
         UnlockBoard();
-    } else if (role == QLatin1String("Client")) {
+    } else if (role == Role::Client) {
         m_link.sendToAllControl(packets::lock(false));
         letEventsRun();
     }
@@ -67,19 +66,14 @@ void Board::UnlockBoard() {
         m_link.sendToPeers(packets::lock(false));
 }
 
-void Board::handleLockPiece(const QByteArray& piece, int slot) {
-    const QByteArray value = packets::field(piece, 1);
-    if (value == "True") {
+void Board::ApplyLock(bool locked, int slot) {
+    if (locked) {
         if (isHost())
             m_lockSlot = slot;
         LockBoard();
-    } else if (value == "False") {
+    } else {
         UnlockBoard();
     }
-}
-
-void Board::SplitAndHandleLock(const QByteArray& read, int slot) {
-    handlePieces(read, slot, PieceReceiver::Lock);
 }
 
 void Board::peerLeft(int slot) {

@@ -111,11 +111,11 @@ void Board::placeMarker(QPoint p) {
     m_link.SendToAllPeers(packets::marker(m.colour, indicatorLeft(tool), p.x(), p.y()));
 }
 
-void Board::renderMarker(const QByteArray& kind, std::uint32_t colour, QPoint p) {
+void Board::renderMarker(const QString& kind, std::uint32_t colour, QPoint p) {
     Tool tool;
-    if (kind == QByteArray::number(indicatorLeft(Tool::Attack)))
+    if (kind == QString::number(indicatorLeft(Tool::Attack)))
         tool = Tool::Attack;
-    else if (kind == QByteArray::number(indicatorLeft(Tool::Defend)))
+    else if (kind == QString::number(indicatorLeft(Tool::Defend)))
         tool = Tool::Defend;
     else
         return; // an unknown marker draws nothing
@@ -164,12 +164,11 @@ bool Board::dropClass(const QString& code, QPoint p) {
     return true;
 }
 
-void Board::renderClass(const QByteArray& code, QPoint p) {
-    const QString text = packets::decode(code);
-    if (text == QLatin1String(kNoClass))
+void Board::renderClass(const QString& code, QPoint p) {
+    if (code == QLatin1String(kNoClass))
         stageClass(QImage());
-    else if (findClass(text))
-        stageClass(classIcon(text));
+    else if (findClass(code))
+        stageClass(classIcon(code));
     // Any other code stamps whatever was staged last.
     stampStaged(p);
 }

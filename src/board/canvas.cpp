@@ -36,12 +36,6 @@ void Canvas::setBlank(QSize size, std::uint32_t colour) {
     setPicture(blank);
 }
 
-QRect Canvas::resetLayer() {
-    m_image = m_picture;
-    m_current = QPoint(0, 0);
-    return rect();
-}
-
 QRect Canvas::stampPen(QPoint p, QRgb rgb) {
     const QRect r = QRect(p, QSize(kPenWidth, kPenWidth)).intersected(rect());
     for (int y = r.top(); y <= r.bottom(); ++y) {

@@ -11,8 +11,7 @@ namespace kelvarn {
 
 // A persistent 24-bit raster surface with a current point: the board and its
 // hidden clean copies are each one. It keeps two images: the picture it was
-// last given, and what is drawn on top of it; resetLayer() drops the drawing
-// and shows the picture again.
+// last given, and that picture with everything drawn on top of it.
 //
 // Every operation clips at every edge, so positions left of, above, right of
 // or below the canvas are fine (the pointer stays captured while a button is
@@ -37,9 +36,6 @@ class Canvas {
     void setPicture(const QImage& picture);
     // A fresh picture of the given size, filled with one colour (0x00BBGGRR).
     void setBlank(QSize size, std::uint32_t colour);
-    // Back to the last picture given: the drawing is gone and the current
-    // point returns to (0, 0).
-    QRect resetLayer();
 
     const QImage& image() const { return m_image; }
     const QImage& picture() const { return m_picture; }

@@ -1,6 +1,6 @@
 #include "chat/frm_chat.h"
 
-#include "shell/widgets.h"
+#include "widgets/widgets.h"
 
 #include "common/units.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/program.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -8,9 +10,6 @@
 class QWidget;
 
 namespace kelvarn {
-
-// The title of every message box that has none of its own.
-inline const QString kProgramName = QStringLiteral("Kelvarn");
 
 // Every dialog the user must answer goes through here, so the texts live in
 // one place and tests can script the answers instead of waiting on a modal box.

@@ -1,9 +1,9 @@
 #include "maps/map_selection.h"
 
 #include "board/board.h"
+#include "common/prompts.h"
 #include "session/link.h"
 #include "session/packets.h"
-#include "common/prompts.h"
 
 namespace kelvarn {
 
@@ -46,12 +46,12 @@ bool MapSelection::ApplyMap(const QString& name) {
         }
         m_board.setMapPicture(picture);
         setMapText(name);
-    } else if (m_board.zoomText() != QLatin1String("1x")) {
+    } else if (m_board.zoomFactor() != 1) {
         m_board.ApplyZoom(1);
     }
     // The host passes the name on to every peer, the sender included; a
     // client has no peers.
-    if (m_link.role() == QLatin1String("Host"))
+    if (m_link.role() == Role::Host)
         m_link.sendToAllControl(packets::mapName(name));
     return true;
 }

@@ -1,8 +1,10 @@
 #include "maps/saved_boards.h"
 
+#include "board/board.h"
 #include "common/events.h"
 #include "common/platform.h"
 #include "common/prompts.h"
+#include "session/packets.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,8 +66,9 @@ private:
 };
 
 bool fitsBoard(QSize size) {
-    return size.width() > 0 && size.height() > 0 && size.width() <= SavedBoards::kMaxSide &&
-           size.height() <= SavedBoards::kMaxSide;
+    // The board is a raster surface whose coordinates travel as 16-bit numbers.
+    return size.width() > 0 && size.height() > 0 && size.width() <= packets::kMaxCoordinate &&
+           size.height() <= packets::kMaxCoordinate;
 }
 } // namespace
 
@@ -102,7 +105,7 @@ QString SavedBoards::mapNameForPath(const QString& path) {
 }
 
 void SavedBoards::fail(int number, const QString& description) {
-    m_prompts.message(QString::fromLatin1(kMessageTitle),
+    m_prompts.message(kProgramName,
                       QString::number(number) + QStringLiteral(": ") + description,
                       Prompts::Icon::Critical);
 }
@@ -190,24 +193,18 @@ bool SavedBoards::imgLoad_Click() {
     if (guide.isNull())
         guide = picture;
 
-    // The zoom is read off the board's width alone: that is all a saved board
-    // keeps of it.
-    const int factor = picture.width() == kWidthAtZoom2 ? 2 : 1;
-    const QSize zoomedSize = guide.size() * factor;
+    // The zoom is read off the two pictures, as the board will: that is all a
+    // saved board keeps of it.
+    const QSize zoomedSize = guide.size() * Board::loadedZoom(picture.size(), guide.size());
     if (!fitsBoard(picture.size()) || !fitsBoard(zoomedSize)) {
         fail(kInvalidPropertyValue, QString::fromLatin1(describe(kInvalidPropertyValue)));
         return false;
     }
 
     m_board.setMapListText(mapName);
-    m_board.setEraseGuide(guide);
-    m_board.setBoardPicture(picture);
+    m_board.loadBoard(picture, guide);
     letEventsRun();
     m_board.layoutBoard();
-    m_board.setZoomText(factor == 2 ? QStringLiteral("2x") : QStringLiteral("1x"));
-    m_board.setZoomGuide(
-        factor == 1 ? guide
-                    : guide.scaled(zoomedSize, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     return true;
 }
 

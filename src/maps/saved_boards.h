@@ -22,18 +22,13 @@ public:
     virtual QString mapListText() const = 0;
     // Sets the map list's text only; nothing is selected or sent.
     virtual void setMapListText(const QString& name) = 0;
-    // Sets the zoom list's text only; the board is not rebuilt, nothing is sent.
-    virtual void setZoomText(const QString& text) = 0;
     // The catalogue picture of that exact name, or a null image when there is none.
     virtual QImage catalogPicture(const QString& name) const = 0;
 
-    // The clean picture the eraser restores from at zoom 1 (`picEraseGuide`).
-    virtual void setEraseGuide(const QImage& picture) = 0;
-    // Replaces the board (`picMap`) with the picture at its own pixel size;
-    // everything drawn before is gone.
-    virtual void setBoardPicture(const QImage& picture) = 0;
-    // The clean picture at the current zoom (`picZoom`).
-    virtual void setZoomGuide(const QImage& picture) = 0;
+    // Replaces the board (`picMap`) with the picture at its own pixel size,
+    // over the clean picture the eraser restores from (`picEraseGuide`), at
+    // the zoom Board::loadedZoom gives them; everything drawn before is gone.
+    virtual void loadBoard(const QImage& picture, const QImage& eraseGuide) = 0;
     // `LayoutMainWindow`, then `KeepMapInFrame`.
     virtual void layoutBoard() = 0;
     // Whether the board takes mouse input (drawing, dragging, dropping).
@@ -50,12 +45,6 @@ public:
     static constexpr char kSavePrompt[] = "Enter a name for your map.";
     static constexpr char kOpenTitle[] = "Open";
     static constexpr char kOpenFilter[] = "*.bmp; *.jpg (*.bmp *.jpg)";
-    static constexpr char kMessageTitle[] = "Kelvarn";
-    // The board is a raster surface that cannot grow beyond this on any side.
-    static constexpr int kMaxSide = 32767;
-    // The board widths a saved board has at zoom 1 and zoom 2.
-    static constexpr int kWidthAtZoom1 = 664;
-    static constexpr int kWidthAtZoom2 = 1328;
 
     SavedBoards(BoardAccess& board, Prompts& prompts, Platform& platform);
 

@@ -10,11 +10,6 @@
 
 namespace kelvarn {
 
-namespace {
-const QString kRoleHost = QStringLiteral("Host");
-const QString kRoleClient = QStringLiteral("Client");
-} // namespace
-
 Roster::Roster(SessionLink& link, Prompts& prompts, QObject* parent)
     : QObject(parent), m_link(link), m_prompts(prompts), m_model(new RosterModel(this)),
       m_selection(new QItemSelectionModel(m_model, this)) {
@@ -35,12 +30,8 @@ void Roster::setUserNameSource(std::function<QString()> source) {
     m_userName = std::move(source);
 }
 
-bool Roster::isHost() const {
-    return m_link.role() == kRoleHost;
-}
-bool Roster::isClient() const {
-    return m_link.role() == kRoleClient;
-}
+bool Roster::isHost() const { return m_link.role() == Role::Host; }
+bool Roster::isClient() const { return m_link.role() == Role::Client; }
 
 QString Roster::hostRowName(const QString& userName) const {
     return sanitizePeerName(userName) + kHostSuffix;
@@ -94,12 +85,11 @@ void Roster::SendUserList() {
     m_link.sendToPeers(packets::userList(m_model->records()));
 }
 
-void Roster::AddPeerUser(const QByteArray& packet, int slot) {
+void Roster::AddPeerUser(const QString& name, int slot) {
     if (!isHost() || slot <= 0)
         return;
-    const std::optional<QString> name = packets::parseUserName(packet);
     // An empty name names nobody.
-    if (!name || name->isEmpty())
+    if (name.isEmpty())
         return;
     // A peer names itself once, right after its welcome. Taking every repeat
     // would let one connection grow the roster, and each announcement of it,
@@ -113,18 +103,18 @@ void Roster::AddPeerUser(const QByteArray& packet, int slot) {
     // every row after it at every client. A very long one is cut short, so
     // that the roster announcement stays well within what a client's framing
     // takes as one packet.
-    peer.name = sanitizePeerName(name->left(kMaxPeerNameLength));
+    peer.name = sanitizePeerName(name.left(kMaxPeerNameLength));
     peer.slot = key;
     m_model->appendRow(peer);
     SendUserList();
 }
 
-void Roster::ApplyUserList(const QByteArray& packet) {
+void Roster::ApplyUserList(const std::vector<packets::RosterRecord>& records) {
     // The roster is the host's own; a peer cannot overwrite it.
     if (isHost())
         return;
     QList<RosterRow> rows;
-    for (const packets::RosterRecord& rec : packets::parseUserList(packet)) {
+    for (const packets::RosterRecord& rec : records) {
         RosterRow r;
         if (findClass(rec.code) != nullptr)
             r.classCode = rec.code;
@@ -149,33 +139,23 @@ void Roster::RemovePeerUser(int slot) {
     SendUserList();
 }
 
-void Roster::ApplyUserColor(const QByteArray& packet) {
-    if (const auto p = packets::parseUserColor(packet))
-        ApplyUserColor(p->name, p->slot, p->color);
-}
-
-void Roster::ApplyUserColor(const QString& name, const QString& slot, std::uint32_t color) {
-    if (isHost() || color > packets::kMaxRosterColor)
+void Roster::ApplyUserColor(const packets::UserColor& change) {
+    if (isHost() || change.color > packets::kMaxRosterColor)
         return;
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const RosterRow& r = m_model->rows()[i];
-        if (r.slot == slot && r.name == name)
-            m_model->setColor(i, color);
+        if (r.slot == change.slot && r.name == change.name)
+            m_model->setColor(i, change.color);
     }
 }
 
-void Roster::ApplyUserClass(const QByteArray& packet) {
-    if (const auto p = packets::parseUserClass(packet))
-        ApplyUserClass(p->name, p->slot, p->code);
-}
-
-void Roster::ApplyUserClass(const QString& name, const QString& slot, const QString& code) {
+void Roster::ApplyUserClass(const packets::UserClass& change) {
     if (isHost())
         return;
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const RosterRow& r = m_model->rows()[i];
-        if (r.slot == slot && r.name == name)
-            m_model->setClassCode(i, code); // an unknown code leaves the cell as it was
+        if (r.slot == change.slot && r.name == change.name)
+            m_model->setClassCode(i, change.code); // an unknown code leaves the cell as it was
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "roster/roster_model.h"
+#include "session/packets.h"
 
 #include <QByteArray>
 #include <QItemSelectionModel>
@@ -49,23 +50,22 @@ public:
     // Leaving or stopping by the participant's own action.
     void clearRows();
 
-    // At the host, on "N:" from the peer in control slot `slot`: appends the
-    // peer's row and announces the roster to every peer. A slot gets one row:
-    // an empty name, or a name from a slot that already has its row, is ignored.
-    void AddPeerUser(const QByteArray& packet, int slot);
+    // At the host, on the name the peer in control slot `slot` sent ("N:"):
+    // appends the peer's row and announces the roster to every peer. A slot
+    // gets one row: an empty name, or a name from a slot that already has its
+    // row, is ignored.
+    void AddPeerUser(const QString& name, int slot);
     // At the host: the roster as a U packet to every connected peer.
     void SendUserList();
-    // At a client, on "U": the grid becomes the rows of the packet.
-    void ApplyUserList(const QByteArray& packet);
+    // At a client, on "U": the grid becomes the rows the host announced.
+    void ApplyUserList(const std::vector<packets::RosterRecord>& rows);
     // At the host, once the peer in `slot` has gone (with "D:Disconnect" or
     // without): removes its rows and announces the roster. Safe to call again
     // for a slot that has no row.
     void RemovePeerUser(int slot);
     // At a client, on "R:" and "W:": the matching rows change; nothing is sent.
-    void ApplyUserColor(const QByteArray& packet);
-    void ApplyUserColor(const QString& name, const QString& slot, std::uint32_t color);
-    void ApplyUserClass(const QByteArray& packet);
-    void ApplyUserClass(const QString& name, const QString& slot, const QString& code);
+    void ApplyUserColor(const packets::UserColor& change);
+    void ApplyUserClass(const packets::UserClass& change);
 
     // The class code of the current row, "NA" when its class cell is empty.
     QString GetClassCode() const;

@@ -69,16 +69,6 @@ Qt::ItemFlags RosterModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void RosterModel::appendRowFromText(const QString& text) {
-    const QStringList cells = text.split(kCellSeparator);
-    RosterRow row;
-    if (cells.size() > kNameColumn)
-        row.name = cells[kNameColumn];
-    if (cells.size() > kSlotColumn)
-        row.slot = cells[kSlotColumn];
-    appendRow(row);
-}
-
 void RosterModel::appendRow(const RosterRow& row) {
     const int at = int(m_rows.size());
     beginInsertRows({}, at, at);

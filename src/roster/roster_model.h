@@ -31,9 +31,6 @@ public:
     static constexpr int kSlotColumn = 2;
     static constexpr int kColumnCount = 3;
 
-    // Separates the cells in the text a row is appended from.
-    static constexpr QChar kCellSeparator = u'\t';
-
     static constexpr std::uint32_t kBackground = 0x00636669;
     static constexpr std::uint32_t kInitialTextColor = kTextOrange;
 
@@ -52,9 +49,6 @@ public:
     const QList<RosterRow>& rows() const { return m_rows; }
     bool hasRow(int row) const { return row >= 0 && row < m_rows.size(); }
 
-    // Appends a row from its cells separated by TAB: class cell (its text is
-    // always empty), name, and for a peer the slot.
-    void appendRowFromText(const QString& text);
     void appendRow(const RosterRow& row);
     void removeRowAt(int row);
     // Moves one row to another place; false when either index is out of range.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 namespace kelvarn {
+
+// A participant's part in a session.
+enum class Role { None, Host, Client };
 
 // What a subsystem may ask of the session: its role, whether board items are
 // rendered, and the send loops. Implemented by Session; tests use a recording
@@ -12,8 +14,7 @@ class SessionLink {
 public:
     virtual ~SessionLink() = default;
 
-    // "Host", "Client" or empty.
-    virtual QString role() const = 0;
+    virtual Role role() const = 0;
     // True while the status reads "Host Ready" or "Connected": only then are
     // received board items rendered.
     virtual bool isLive() const = 0;

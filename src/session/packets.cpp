@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace kelvarn::packets {
@@ -22,7 +21,10 @@ QByteArray encode(const QString& text) {
     out.reserve(text.size());
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        // The five codes that Windows-1252 leaves unassigned decode to
+        // themselves, so they encode back to themselves too.
+        const bool unassigned = u >= 0x80 && u < 0xA0 && kCp1252High[u - 0x80] == 0;
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || unassigned) {
             out.append(char(u));
             continue;
         }
@@ -52,27 +54,6 @@ QString decode(const QByteArray& bytes) {
     }
     return out;
 }
-
-// ---------------------------------------------------------------- kinds
-
-bool isTerminatedKind(char kind) {
-    return kind != '\0' && std::strchr(kTerminatedKinds, kind) != nullptr;
-}
-bool isUnterminatedKind(char kind) {
-    return kind != '\0' && std::strchr(kUnterminatedKinds, kind) != nullptr;
-}
-bool isKnownKind(char kind) { return isTerminatedKind(kind) || isUnterminatedKind(kind); }
-bool isDrawingKind(char kind) { return kind == 'P' || kind == 'L' || kind == 'E'; }
-
-namespace {
-char separatorOf(char kind) {
-    switch (kind) {
-    case 'P': case 'L': case 'I': case 'G': return ',';
-    case 'O': return '+';
-    default: return ':';
-    }
-}
-} // namespace
 
 // ---------------------------------------------------------------- numbers
 
@@ -149,10 +130,10 @@ QByteArray field(const QByteArray& packet, int n) {
 bool beginsNewPacket(const QByteArray& arrival) {
     if (arrival.size() < 2)
         return false;
-    const char kind = arrival[0];
-    if (!isKnownKind(kind) || arrival[1] != separatorOf(kind))
+    const Kind* kind = kindOf(arrival[0]);
+    if (!kind || arrival[1] != kind->separator)
         return false;
-    return !isTerminatedKind(kind) || arrival.contains(kTerminator);
+    return !kind->terminated || arrival.contains(kTerminator);
 }
 
 std::vector<QByteArray> Framer::feed(const QByteArray& arrival) {
@@ -235,8 +216,8 @@ void Framer::reset() {
 QByteArray status(bool connected) {
     return connected ? QByteArray("S:Connected++") : QByteArray("S:Disconnected++");
 }
-QByteArray welcome(const QString& map, const QString& zoomText) {
-    return "X:" + encode(map) + ':' + encode(zoomText) + "++";
+QByteArray welcome(const QString& map, int zoomFactor) {
+    return "X:" + encode(map) + ':' + encode(zoomText(zoomFactor)) + "++";
 }
 QByteArray userName(const QString& name) { return "N:" + encode(name); }
 QByteArray disconnect() { return "D:Disconnect"; }
@@ -245,6 +226,51 @@ QByteArray chat(const QString& text) { return "C:" + encode(text); }
 QByteArray zoom(int level) { return "Z:" + QByteArray::number(level); }
 QByteArray lock(bool locked) { return locked ? QByteArray("B:True++") : QByteArray("B:False++"); }
 QByteArray clear() { return "O++"; }
+
+QString zoomText(int factor) { return QString::number(factor) + QLatin1Char('x'); }
+int zoomFactor(const QString& text) { return leadingNumber(encode(text)); }
+
+namespace {
+bool startsWithKind(const QByteArray& packet, char kind) {
+    return packet.size() >= 2 && packet[0] == kind && packet[1] == ':';
+}
+} // namespace
+
+std::optional<Status> parseStatus(const QByteArray& packet) {
+    const QByteArray token = field(packet, 1);
+    if (token == "Connected++")
+        return Status::Connected;
+    if (token == "Disconnected++")
+        return Status::Disconnected;
+    return std::nullopt;
+}
+
+std::optional<Welcome> parseWelcome(const QByteArray& packet) {
+    if (!startsWithKind(packet, 'X'))
+        return std::nullopt;
+    return Welcome{decode(field(packet, 1)), leadingNumber(field(packet, 2))};
+}
+
+std::optional<bool> parseLock(const QByteArray& packet) {
+    QByteArray value = field(packet, 1);
+    if (value.endsWith(kTerminator))
+        value.chop(kTerminator.size());
+    if (value == "True")
+        return true;
+    if (value == "False")
+        return false;
+    return std::nullopt;
+}
+
+std::optional<int> parseZoom(const QByteArray& packet) {
+    if (const auto factor = toInt16(field(packet, 1)))
+        return *factor;
+    return std::nullopt;
+}
+
+QString parseMapName(const QByteArray& packet) { return decode(field(packet, 1)); }
+
+QString parseChat(const QByteArray& packet) { return decode(packet.mid(2)); }
 
 // ---------------------------------------------------------------- board items
 
@@ -267,8 +293,8 @@ QByteArray classIcon(const QString& code, int x, int y) {
     return "G," + encode(code) + ':' + position(x, y) + "++";
 }
 
-std::optional<BoardItem> parseBoardItem(const QByteArray& piece) {
-    QByteArray text = piece;
+std::optional<BoardItem> parseBoardItem(const QByteArray& packet) {
+    QByteArray text = packet;
     if (text.endsWith(kTerminator))
         text.chop(2);
     const qsizetype colon = text.indexOf(':');
@@ -294,12 +320,12 @@ std::optional<BoardItem> parseBoardItem(const QByteArray& piece) {
         const auto colour = toInt32(head[1]);
         if (!colour)
             return std::nullopt;
-        item.colour = *colour;
+        item.colour = std::uint32_t(*colour);
         if (kind == "I") {
             if (head.size() < 3)
                 return std::nullopt;
             item.kind = BoardItem::Kind::Marker;
-            item.tag = head[2];
+            item.tag = decode(head[2]);
         } else {
             item.kind = kind == "P" ? BoardItem::Kind::Point : BoardItem::Kind::Line;
         }
@@ -309,24 +335,11 @@ std::optional<BoardItem> parseBoardItem(const QByteArray& piece) {
         if (head.size() < 2)
             return std::nullopt;
         item.kind = BoardItem::Kind::ClassIcon;
-        item.tag = head[1];
+        item.tag = decode(head[1]);
     } else {
         return std::nullopt;
     }
     return item;
-}
-
-QList<QByteArray> terminatedPieces(const QByteArray& read) {
-    QList<QByteArray> pieces;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = read.indexOf(kTerminator, start);
-        if (end < 0)
-            break;
-        pieces << read.mid(start, end - start);
-        start = end + kTerminator.size();
-    }
-    return pieces;
 }
 
 // ---------------------------------------------------------------- roster
@@ -337,10 +350,6 @@ std::optional<std::uint32_t> rosterColor(QByteArrayView text) {
     if (!v || *v < 0 || std::uint32_t(*v) > kMaxRosterColor)
         return std::nullopt;
     return std::uint32_t(*v);
-}
-
-bool startsWithKind(const QByteArray& packet, char kind) {
-    return packet.size() >= 2 && packet[0] == kind && packet[1] == ':';
 }
 } // namespace
 
@@ -404,13 +413,5 @@ std::optional<UserClass> parseUserClass(const QByteArray& packet) {
         return std::nullopt;
     return UserClass{decode(f[1]), decode(f[2]), decode(f[3])};
 }
-
-
-
-// ---------------------------------------------------------------- chat
-
-QString chatLine(const QByteArray& packet) { return decode(packet.mid(2)); }
-
-// ---------------------------------------------------------------- end
 
 } // namespace kelvarn::packets

@@ -10,28 +10,93 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
 namespace kelvarn::packets {
+
+// ---------------------------------------------------------------- the grammar
+
+// Which channel carries a kind: the control channel (the host's chosen port)
+// or the drawing channel (kDrawPort).
+enum class Channel { Control, Drawing };
+
+// Every kind of packet, in one table that the framer, the dispatcher and the
+// send loops all read:
+// - terminated: ends with "++"; the others have no end mark and run to the
+//   end of what arrived.
+// - channel: where it travels.
+// - fromPeers: a peer may send it to the host. Everything else is the host's
+//   own announcement, which the host takes from nobody.
+// - separator: the character after the letter, by which an arrival is seen to
+//   begin a new packet.
+struct Kind {
+    char letter;
+    bool terminated;
+    Channel channel;
+    bool fromPeers;
+    char separator;
+};
+
+inline constexpr Kind kKinds[] = {
+    // letter terminated channel           fromPeers separator
+    {'S', true, Channel::Control, false, ':'},  // session status
+    {'X', true, Channel::Control, false, ':'},  // welcome: map and zoom
+    {'B', true, Channel::Control, true, ':'},   // drawing lock
+    {'O', true, Channel::Control, false, '+'},  // clear the board
+    {'I', true, Channel::Control, true, ','},   // marker
+    {'G', true, Channel::Control, true, ','},   // class icon
+    {'P', true, Channel::Drawing, true, ','},   // stroke point
+    {'L', true, Channel::Drawing, true, ','},   // stroke line
+    {'E', true, Channel::Drawing, true, ':'},   // eraser
+    {'N', false, Channel::Control, true, ':'},  // a peer's user name
+    {'U', false, Channel::Control, false, ':'}, // the roster
+    {'D', false, Channel::Control, true, ':'},  // a peer leaves
+    {'M', false, Channel::Control, false, ':'}, // map
+    {'C', false, Channel::Control, true, ':'},  // chat line
+    {'Z', false, Channel::Control, false, ':'}, // zoom
+    {'R', false, Channel::Control, false, ':'}, // a roster row's colour
+    {'W', false, Channel::Control, false, ':'}, // a roster row's class
+};
+
+// The kind a packet's first character names, or nullptr for none.
+constexpr const Kind* kindOf(char letter) {
+    for (const Kind& k : kKinds)
+        if (k.letter == letter)
+            return &k;
+    return nullptr;
+}
+constexpr bool isTerminatedKind(char letter) {
+    const Kind* k = kindOf(letter);
+    return k && k->terminated;
+}
+constexpr bool isUnterminatedKind(char letter) {
+    const Kind* k = kindOf(letter);
+    return k && !k->terminated;
+}
+constexpr bool isKnownKind(char letter) { return kindOf(letter) != nullptr; }
+// Kinds that travel on the drawing channel (and that SendToAllPeers routes there).
+constexpr bool isDrawingKind(char letter) {
+    const Kind* k = kindOf(letter);
+    return k && k->channel == Channel::Drawing;
+}
+// The channel a packet travels on, read from its first character.
+inline Channel channelOf(const QByteArray& packet) {
+    return !packet.isEmpty() && isDrawingKind(packet[0]) ? Channel::Drawing : Channel::Control;
+}
+
+inline constexpr QByteArrayView kTerminator = "++";
+
+// Board coordinates travel as signed 16-bit numbers, so a board may not grow
+// past this on any side.
+inline constexpr int kMaxCoordinate = std::numeric_limits<std::int16_t>::max();
 
 // ---------------------------------------------------------------- text code
 
 // Windows-1252; a character it cannot hold is sent as '?'.
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
-
-// ---------------------------------------------------------------- kinds
-
-inline constexpr char kTerminatedKinds[] = "SXBOIGPLE";
-inline constexpr char kUnterminatedKinds[] = "NUDMCZRW";
-inline constexpr QByteArrayView kTerminator = "++";
-
-bool isTerminatedKind(char kind);
-bool isUnterminatedKind(char kind);
-bool isKnownKind(char kind);
-// Kinds that travel on the drawing channel (and that SendToAllPeers routes there).
-bool isDrawingKind(char kind);
 
 // ---------------------------------------------------------------- numbers
 
@@ -95,26 +160,53 @@ bool beginsNewPacket(const QByteArray& arrival);
 
 // ---------------------------------------------------------------- session
 
-QByteArray status(bool connected);                              // "S:Connected++"
-QByteArray welcome(const QString& map, const QString& zoomText); // "X:" map ":" zoom "++"
-QByteArray userName(const QString& name);                        // "N:" name
-QByteArray disconnect();                                         // "D:Disconnect"
-QByteArray mapName(const QString& name);                         // "M:" name
-QByteArray chat(const QString& text);                            // "C:" text
-QByteArray zoom(int level);                                      // "Z:" level
-QByteArray lock(bool locked);                                    // "B:True++"
-QByteArray clear();                                              // "O++"
+QByteArray status(bool connected);                       // "S:Connected++"
+QByteArray welcome(const QString& map, int zoomFactor);  // "X:" map ":" factor "x++"
+QByteArray userName(const QString& name);                // "N:" name
+QByteArray disconnect();                                 // "D:Disconnect"
+QByteArray mapName(const QString& name);                 // "M:" name
+QByteArray chat(const QString& text);                    // "C:" text
+QByteArray zoom(int level);                              // "Z:" level
+QByteArray lock(bool locked);                            // "B:True++"
+QByteArray clear();                                      // "O++"
+
+// The zoom list's text for a factor ("1x", "2x") and the factor a zoom text
+// names (its leading digits; 0 when none).
+QString zoomText(int factor);
+int zoomFactor(const QString& text);
+
+// The status an "S:" packet announces. Any other token announces nothing.
+enum class Status { Connected, Disconnected };
+std::optional<Status> parseStatus(const QByteArray& packet);
+
+// The map and zoom of a welcome "X:" map ":" zoom "++"; the zoom is the
+// leading number of its text (0 when it has none, which no board takes).
+struct Welcome {
+    QString map;
+    int zoomFactor = 0;
+};
+std::optional<Welcome> parseWelcome(const QByteArray& packet);
+
+// "B:True++" and "B:False++"; nullopt for any other value.
+std::optional<bool> parseLock(const QByteArray& packet);
+// The factor of "Z:" factor; nullopt when it is not a 16-bit number.
+std::optional<int> parseZoom(const QByteArray& packet);
+// The map name of "M:" name (field 1; empty when there is none).
+QString parseMapName(const QByteArray& packet);
+// The chat line a "C:" packet carries: everything after its first two
+// characters, colons and "++" included; nothing in it is escaped.
+QString parseChat(const QByteArray& packet);
 
 // ---------------------------------------------------------------- board items
 
 // Stroke items travel on the drawing channel, markers and class icons on the
 // control channel; all end with "++". Colours are 0x00BBGGRR values written
 // as signed decimal text; X and Y are board pixels.
-QByteArray strokePoint(std::uint32_t colour, int x, int y);          // "P," colour ":" X "," Y "++"
-QByteArray strokeLine(std::uint32_t colour, int x, int y);           // "L," colour ":" X "," Y "++"
-QByteArray erase(int x, int y);                                      // "E:" X "," Y "++"
-QByteArray marker(std::uint32_t colour, int kind, int x, int y);     // "I," colour "," kind ":" X "," Y "++"
-QByteArray classIcon(const QString& code, int x, int y);             // "G," code ":" X "," Y "++"
+QByteArray strokePoint(std::uint32_t colour, int x, int y);      // "P," colour ":" X "," Y "++"
+QByteArray strokeLine(std::uint32_t colour, int x, int y);       // "L," colour ":" X "," Y "++"
+QByteArray erase(int x, int y);                                  // "E:" X "," Y "++"
+QByteArray marker(std::uint32_t colour, int kind, int x, int y); // "I," colour "," kind ":" X "," Y "++"
+QByteArray classIcon(const QString& code, int x, int y);         // "G," code ":" X "," Y "++"
 
 // One received board item, taken apart. The head (before the first ':') is
 // split at ',': field 0 names the kind, the next fields carry the colour, the
@@ -122,19 +214,15 @@ QByteArray classIcon(const QString& code, int x, int y);             // "G," cod
 struct BoardItem {
     enum class Kind { Point, Line, Erase, Marker, ClassIcon };
     Kind kind = Kind::Point;
-    std::int32_t colour = 0; // Point, Line, Marker
-    QByteArray tag;          // Marker: its kind text ("990", "1440"); ClassIcon: the code
+    std::uint32_t colour = 0; // Point, Line, Marker: the bits of the signed number sent
+    QString tag;              // Marker: its kind as sent ("990", "1440"); ClassIcon: the code
     std::int16_t x = 0;
     std::int16_t y = 0;
 };
 
 // nullopt for an unknown kind or a missing, non-numeric or out-of-range
 // field; a trailing "++" is allowed.
-std::optional<BoardItem> parseBoardItem(const QByteArray& piece);
-
-// A read split at every "++": the pieces before the last one, in order. The
-// text after the last "++" is not a piece; a read without "++" gives none.
-QList<QByteArray> terminatedPieces(const QByteArray& read);
+std::optional<BoardItem> parseBoardItem(const QByteArray& packet);
 
 // ---------------------------------------------------------------- roster
 
@@ -181,15 +269,5 @@ struct UserClass {
 };
 // nullopt for fewer than four fields.
 std::optional<UserClass> parseUserClass(const QByteArray& packet);
-
-
-
-// ---------------------------------------------------------------- chat
-
-// The chat line a "C:" packet carries: everything after its first two
-// characters, colons and "++" included; nothing in it is escaped.
-QString chatLine(const QByteArray& packet);
-
-// ---------------------------------------------------------------- end
 
 } // namespace kelvarn::packets

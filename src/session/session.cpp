@@ -1,8 +1,7 @@
 #include "session/session.h"
 
 #include "common/events.h"
-#include "session/packets.h"
-#include "common/prompts.h"
+#include "common/program.h"
 
 #include <QPointer>
 #include <variant>
@@ -10,12 +9,6 @@
 namespace kelvarn {
 
 namespace {
-const QString kHostReady = QStringLiteral("Host Ready");
-const QString kPleaseWait = QStringLiteral("Please Wait...");
-const QString kConnected = QStringLiteral("Connected");
-const QString kDisconnected = QStringLiteral("Disconnected");
-const QString kHost = QStringLiteral("Host");
-const QString kClient = QStringLiteral("Client");
 const QString kError = QStringLiteral("Error");
 
 // A port box's text as the number the comparisons use; text that is not a
@@ -41,9 +34,30 @@ std::variant<quint16, ErrorInfo> portFromBox(const QString& text) {
 }
 } // namespace
 
-Session::Session(SessionView& view, Prompts& prompts, QObject* parent)
-    : QObject(parent), m_view(view), m_prompts(prompts), tcp1(QStringLiteral("tcp1")),
-      tcpDraw(QStringLiteral("tcpDraw")) {
+QString statusText(ConnectionState state) {
+    switch (state) {
+    case ConnectionState::Idle: return QString();
+    case ConnectionState::HostReady: return QStringLiteral("Host Ready");
+    case ConnectionState::Waiting: return QStringLiteral("Please Wait...");
+    case ConnectionState::Connected: return QStringLiteral("Connected");
+    case ConnectionState::Disconnected: return QStringLiteral("Disconnected");
+    }
+    return QString();
+}
+
+std::uint32_t statusColour(ConnectionState state) {
+    switch (state) {
+    case ConnectionState::HostReady:
+    case ConnectionState::Connected: return 0x0051F04D;    // green
+    case ConnectionState::Waiting: return 0x00C0C000;      // teal
+    case ConnectionState::Idle:
+    case ConnectionState::Disconnected: return 0x003140F0; // red-orange
+    }
+    return 0x003140F0;
+}
+
+Session::Session(QObject* parent)
+    : QObject(parent), tcp1(QStringLiteral("tcp1")), tcpDraw(QStringLiteral("tcpDraw")) {
     connect(&tcp1, &SocketSlots::connectionRequest, this, &Session::tcp1_ConnectionRequest);
     connect(&tcpDraw, &SocketSlots::connectionRequest, this, &Session::tcpDraw_ConnectionRequest);
     connect(&tcp1, &SocketSlots::packetArrived, this, &Session::tcp1_DataArrival);
@@ -59,81 +73,89 @@ Session::Session(SessionView& view, Prompts& prompts, QObject* parent)
     });
 }
 
-bool Session::isLive() const { return m_status == kHostReady || m_status == kConnected; }
-
-void Session::setStatus(const QString& text, std::uint32_t colour) {
-    m_status = text;
-    m_view.showStatus(text, colour);
+bool Session::isLive() const {
+    return m_state == ConnectionState::HostReady || m_state == ConnectionState::Connected;
 }
 
-void Session::setRole(const QString& role) {
-    if (strSession == role)
-        return;
-    strSession = role;
-    emit roleChanged(role);
+void Session::setState(ConnectionState state) {
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void Session::fail(const QString& title, const QString& text) {
+    SessionFailure failure;
+    failure.title = title;
+    failure.text = text;
+    emit failed(failure);
 }
 
 // ---------------------------------------------------------------- hosting
 
-void Session::StartHost() {
-    if (m_view.hostPortText() == QLatin1String("49300") ||
-        m_view.hostPortText().trimmed() == QString::number(m_drawPort)) {
-        m_prompts.message(kProgramName, QStringLiteral("Port 49300 is reserved for this application.\r\n"
-                                                       "Please select another port."));
+void Session::StartHost(const SessionForm& form) {
+    if (form.hostPort == QString::number(kDrawPort) ||
+        form.hostPort.trimmed() == QString::number(m_drawPort)) {
+        fail(kProgramName, QStringLiteral("Port %1 is reserved for this application.\r\n"
+                                          "Please select another port.")
+                               .arg(kDrawPort));
         return;
     }
     switch (tcp1.state(0)) {
     case SocketSlots::Listening:
-        m_prompts.message(kError, QStringLiteral("Already hosting session on specified port"));
+        fail(kError, QStringLiteral("Already hosting session on specified port"));
         return;
     case SocketSlots::Connected:
-        if (portNumber(m_view.joinPortText()) == std::int32_t(tcp1.remotePort(0))) {
-            m_prompts.message(kError, QStringLiteral("Already connected to a session on specified port"));
+        if (portNumber(form.joinPort) == std::int32_t(tcp1.remotePort(0))) {
+            fail(kError, QStringLiteral("Already connected to a session on specified port"));
             return;
         }
-        leaveRole();
+        DisconnectAll();
         break;
     default:
         // A connection attempt still in progress is abandoned as well.
-        if (tcp1.state(0) == SocketSlots::Connecting || !strSession.isEmpty())
-            leaveRole();
+        if (tcp1.state(0) == SocketSlots::Connecting || m_role != Role::None)
+            DisconnectAll();
         break;
     }
 
-    if (m_view.userName().isEmpty()) {
-        m_prompts.message(kProgramName, QStringLiteral("You must enter a username."));
-        m_view.focusUserName();
+    if (form.userName.isEmpty()) {
+        SessionFailure failure;
+        failure.title = kProgramName;
+        failure.text = QStringLiteral("You must enter a username.");
+        failure.focus = SessionFailure::Box::UserName;
+        emit failed(failure);
         return;
     }
 
     tcp1.close(0);
-    const auto port = portFromBox(m_view.hostPortText());
+    const auto port = portFromBox(form.hostPort);
     if (const auto* error = std::get_if<ErrorInfo>(&port)) {
-        m_prompts.message(kProgramName, error->text());
+        fail(kProgramName, error->text());
         return;
     }
-    auto failed = tcp1.listen(std::get<quint16>(port));
-    if (!failed) {
-        failed = tcpDraw.listen(m_drawPort);
+    auto failure = tcp1.listen(std::get<quint16>(port));
+    if (!failure) {
+        failure = tcpDraw.listen(m_drawPort);
         // Without its drawing channel the session is useless; close the
         // control listener again so that another try starts clean.
-        if (failed)
+        if (failure)
             tcp1.close(0);
     }
-    if (failed) {
-        if (failed->number == errors::kAddressInUse) {
-            m_prompts.message(kError, QStringLiteral("Error: Port already in use.\r\nPlease select another port"));
-            m_view.focusHostPort();
+    if (failure) {
+        if (failure->number == errors::kAddressInUse) {
+            SessionFailure inUse;
+            inUse.title = kError;
+            inUse.text = QStringLiteral("Error: Port already in use.\r\nPlease select another port");
+            inUse.focus = SessionFailure::Box::HostPort;
+            emit failed(inUse);
         } else {
-            m_prompts.message(kProgramName, failed->text());
+            fail(kProgramName, failure->text());
         }
         return;
     }
 
-    setStatus(kHostReady, kGreen);
-    setRole(kHost);
-    m_view.ResetRosterWithHost(m_view.userName());
-    m_view.showHostStartButton(false);
+    m_role = Role::Host;
+    setState(ConnectionState::HostReady);
+    emit hostingStarted(form.userName);
 }
 
 void Session::tcp1_ConnectionRequest(int slot) {
@@ -146,7 +168,7 @@ void Session::tcp1_ConnectionRequest(int slot) {
     const int n = ++intControlSlots;
     if (!tcp1.accept(n))
         return;
-    tcp1.send(n, packets::welcome(m_view.mapText(), m_view.zoomText()));
+    tcp1.send(n, packets::welcome(m_boardMap, m_boardZoom));
     letEventsRun();
     tcp1.send(n, packets::status(true));
 }
@@ -164,51 +186,50 @@ void Session::tcpDraw_ConnectionRequest(int slot) {
 
 // ---------------------------------------------------------------- joining
 
-void Session::Connect() {
+void Session::Connect(const SessionForm& form) {
     if (tcp1.state(0) == SocketSlots::Connected) {
-        if (portNumber(m_view.joinPortText()) == std::int32_t(tcp1.remotePort(0)))
+        if (portNumber(form.joinPort) == std::int32_t(tcp1.remotePort(0)))
             return;
     }
     // Leave whatever role this participant has now: a host stops, a client
     // says goodbye to its old host.
-    if (!strSession.isEmpty() || tcp1.state(0) != SocketSlots::Closed)
-        leaveRole();
+    if (m_role != Role::None || tcp1.state(0) != SocketSlots::Closed)
+        DisconnectAll();
     tcp1.close(0);
 
-    const bool noUser = m_view.userName().isEmpty();
-    const bool noAddress = m_view.joinAddress().isEmpty();
-    const bool noPort = m_view.joinPortText().isEmpty();
-    if (noUser || noAddress || noPort) {
-        m_prompts.message(kError, QStringLiteral("Please provide required highlighted fields."));
-        if (noUser)
-            m_view.flagBox(SessionView::Box::UserName);
-        if (noAddress)
-            m_view.flagBox(SessionView::Box::JoinAddress);
-        if (noPort)
-            m_view.flagBox(SessionView::Box::JoinPort);
+    SessionFailure missing;
+    if (form.userName.isEmpty())
+        missing.flagged << SessionFailure::Box::UserName;
+    if (form.joinAddress.isEmpty())
+        missing.flagged << SessionFailure::Box::JoinAddress;
+    if (form.joinPort.isEmpty())
+        missing.flagged << SessionFailure::Box::JoinPort;
+    if (!missing.flagged.isEmpty()) {
+        missing.title = kError;
+        missing.text = QStringLiteral("Please provide required highlighted fields.");
+        emit failed(missing);
         return;
     }
 
-    const auto port = portFromBox(m_view.joinPortText());
+    const auto port = portFromBox(form.joinPort);
     if (const auto* error = std::get_if<ErrorInfo>(&port)) {
         if (error->number == errors::kTypeMismatch)
-            m_prompts.message(kError, QStringLiteral("You must enter a valid IP address and port to connect."));
+            fail(kError, QStringLiteral("You must enter a valid IP address and port to connect."));
         else
-            m_prompts.message(kProgramName, error->text());
+            fail(kProgramName, error->text());
         return;
     }
-    m_connectTarget = m_view.joinAddress() + ':' + QString::number(std::get<quint16>(port));
-    tcp1.connectTo(m_view.joinAddress(), std::get<quint16>(port));
-    setStatus(kPleaseWait, kTeal);
-    m_view.showConnectButton(false);
+    m_joined = form;
+    m_connectTarget = form.joinAddress + ':' + QString::number(std::get<quint16>(port));
+    tcp1.connectTo(form.joinAddress, std::get<quint16>(port));
+    setState(ConnectionState::Waiting);
 }
 
 void Session::tcp1_ConnectFailed(int, const ErrorInfo& error) {
     tcp1.close(0);
-    setStatus(kDisconnected, kRedOrange);
-    m_view.showConnectButton(true);
-    m_prompts.message(kProgramName, QStringLiteral("Could not connect to %1.\r\n%2")
-                                        .arg(m_connectTarget, error.text()));
+    setState(ConnectionState::Disconnected);
+    fail(kProgramName,
+         QStringLiteral("Could not connect to %1.\r\n%2").arg(m_connectTarget, error.text()));
 }
 
 void Session::ConnectDrawChannel() {
@@ -217,128 +238,134 @@ void Session::ConnectDrawChannel() {
         letEventsRun();
     }
     tcpDraw.close(0);
-    if (m_view.joinAddress().isEmpty()) {
-        m_prompts.message(QStringLiteral("DrawConnect Error"), QStringLiteral("Invalid IP/port"));
+    if (m_joined.joinAddress.isEmpty()) {
+        fail(QStringLiteral("DrawConnect Error"), QStringLiteral("Invalid IP/port"));
         return;
     }
-    tcpDraw.connectTo(m_view.joinAddress(), m_drawPort);
+    tcpDraw.connectTo(m_joined.joinAddress, m_drawPort);
 }
 
 void Session::tcpDraw_ConnectFailed(int, const ErrorInfo& error) {
     // The control channel stays up; without the drawing channel strokes
     // cannot travel, which the player should know.
-    if (strSession == kClient)
-        m_prompts.message(kProgramName, error.text());
+    if (m_role == Role::Client)
+        fail(kProgramName, error.text());
 }
 
-void Session::ApplySessionStatus(const QString& token) {
-    if (token == QLatin1String("Connected++")) {
-        setStatus(kConnected, kGreen);
-        setRole(kClient);
-        m_view.showHostOnlyControls(false);
-        tcp1.send(0, packets::userName(m_view.userName()));
+void Session::ApplySessionStatus(packets::Status status) {
+    switch (status) {
+    case packets::Status::Connected:
+        m_role = Role::Client;
+        setState(ConnectionState::Connected);
+        tcp1.send(0, packets::userName(m_joined.userName));
         ConnectDrawChannel();
-    } else if (token == QLatin1String("Disconnected++")) {
-        setStatus(kDisconnected, kRedOrange);
+        break;
+    case packets::Status::Disconnected:
+        setState(ConnectionState::Disconnected);
         tcp1.close(0);
         tcpDraw.close(0);
-        setRole(QString());
-        m_view.showHostOnlyControls(true);
-        m_view.showConnectButton(true);
-        m_view.SplitAndHandleLock(packets::lock(false), 0);
+        m_role = Role::None;
+        emit lockReceived(false, 0);
+        break;
     }
 }
 
-void Session::ApplyWelcome(const QString& map, const QString& zoomText) {
+void Session::ApplyWelcome(const packets::Welcome& welcome) {
     QPointer<Session> alive(this);
-    if (map != m_view.mapText()) {
-        m_view.ApplyMap(map);
+    if (welcome.map != m_boardMap) {
+        emit mapReceived(welcome.map);
         letEventsRun();
         if (!alive)
             return;
     }
-    if (zoomText != m_view.zoomText())
-        m_view.ApplyZoom(packets::leadingNumber(packets::encode(zoomText)));
+    // Applied even when the list already shows it: the zoom rebuilds the
+    // board, so a newcomer starts from the clean map at the host's zoom.
+    emit zoomReceived(welcome.zoomFactor);
 }
 
 // ---------------------------------------------------------------- dispatch
 
 void Session::showDataError(char kind) {
-    // One box at a time: a peer speaking another dialect must not bury the
-    // window under messages.
-    if (m_dataErrorOpen)
-        return;
-    m_dataErrorOpen = true;
-    m_prompts.message(QStringLiteral("Data Error"),
-                      QStringLiteral("Packet prefix: \"%1\" not recognized\r\n"
-                                     "Please use same version as connected users.")
-                          .arg(packets::decode(QByteArray(1, kind))),
-                      Prompts::Icon::Critical);
-    m_dataErrorOpen = false;
+    SessionFailure failure;
+    failure.title = QStringLiteral("Data Error");
+    failure.text = QStringLiteral("Packet prefix: \"%1\" not recognized\r\n"
+                                  "Please use same version as connected users.")
+                       .arg(packets::decode(QByteArray(1, kind)));
+    failure.critical = true;
+    failure.dataError = true;
+    emit failed(failure);
 }
 
 void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
     if (packet.isEmpty())
         return;
-    const char kind = packet[0];
+    const char letter = packet[0];
     if (slot > 0) {
-        // What a peer may say to its host; the rest are the host's own
-        // announcements and are not taken from anybody else.
-        static constexpr QByteArrayView kFromPeers = "NDCBIG";
-        if (packets::isKnownKind(kind) && !kFromPeers.contains(kind))
+        // What a peer may say to its host on this channel; the rest are the
+        // host's own announcements and are not taken from anybody else.
+        const packets::Kind* kind = packets::kindOf(letter);
+        if (kind && !(kind->fromPeers && kind->channel == packets::Channel::Control))
             return;
     }
-    const auto fieldText = [&](int n) { return packets::decode(packets::field(packet, n)); };
 
-    switch (kind) {
-    case 'S': ApplySessionStatus(fieldText(1)); break;
-    case 'N':
-        if (strSession == kHost && slot > 0)
-            m_view.AddPeerUser(packet, slot);
+    switch (letter) {
+    case 'S':
+        if (const auto status = packets::parseStatus(packet))
+            ApplySessionStatus(*status);
         break;
-    case 'U': m_view.ApplyUserList(packet); break;
+    case 'N':
+        if (m_role == Role::Host && slot > 0)
+            if (const auto name = packets::parseUserName(packet))
+                emit peerNamed(*name, slot);
+        break;
+    case 'U': emit userListReceived(packets::parseUserList(packet)); break;
     case 'I':
     case 'G':
-        m_view.SplitAndHandleItems(packet, slot);
+        if (const auto item = packets::parseBoardItem(packet))
+            emit itemReceived(*item, slot);
         forward(tcp1, slot, packet);
         break;
     case 'D':
         if (slot > 0)
             PeerLeaving(slot);
         break;
-    case 'M': m_view.ApplyMap(fieldText(1)); break;
-    case 'C': m_view.ApplyChatLine(packets::decode(packet.mid(2))); break;
+    case 'M': emit mapReceived(packets::parseMapName(packet)); break;
+    case 'C': emit chatReceived(packets::parseChat(packet)); break;
     case 'Z':
-        if (const auto z = packets::toInt16(packets::field(packet, 1)))
-            m_view.ApplyZoom(*z);
+        if (const auto factor = packets::parseZoom(packet))
+            emit zoomReceived(*factor);
         break;
-    case 'B': m_view.SplitAndHandleLock(packet, slot); break;
-    case 'O': m_view.ClearFromHost(); break;
-    case 'X': {
-        QPointer<Session> alive(this);
-        const QByteArray zoom = packets::field(packet, 2);
-        ApplyWelcome(fieldText(1), fieldText(2));
-        // Both halves of the welcome in one packet (as an older framing
-        // passed them on): the status follows the map and zoom.
-        if (alive && zoom.endsWith("++S"))
-            ApplySessionStatus(fieldText(3));
+    case 'B':
+        if (const auto locked = packets::parseLock(packet))
+            emit lockReceived(*locked, slot);
         break;
-    }
-    case 'R': m_view.ApplyUserColor(packet); break;
-    case 'W': m_view.ApplyUserClass(packet); break;
-    default: showDataError(kind); break;
+    case 'O': emit clearReceived(); break;
+    case 'X':
+        if (const auto welcome = packets::parseWelcome(packet))
+            ApplyWelcome(*welcome);
+        break;
+    case 'R':
+        if (const auto change = packets::parseUserColor(packet))
+            emit userColorReceived(*change);
+        break;
+    case 'W':
+        if (const auto change = packets::parseUserClass(packet))
+            emit userClassReceived(*change);
+        break;
+    default: showDataError(letter); break;
     }
 }
 
 void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
     if (packet.isEmpty() || !packets::isDrawingKind(packet[0]))
         return;
-    m_view.SplitAndHandleItems(packet, slot);
+    if (const auto item = packets::parseBoardItem(packet))
+        emit itemReceived(*item, slot);
     forward(tcpDraw, slot, packet);
 }
 
 void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet) {
-    if (strSession != kHost || fromSlot == 0 || channel.highest() < 2)
+    if (m_role != Role::Host || fromSlot == 0 || channel.highest() < 2)
         return;
     // One item to every other peer in one sweep, then one pass of the event
     // loop: a pass after each send cost more than the send itself and kept
@@ -359,27 +386,25 @@ void Session::PeerLeaving(int slot) {
     for (int i = 1; i <= tcpDraw.highest(); ++i)
         if (tcpDraw.state(i) == SocketSlots::Closing)
             tcpDraw.close(i);
-    m_view.peerLeft(slot);
-    m_view.RemovePeerUser(slot);
+    emit peerLeft(slot);
 }
 
 void Session::tcp1_Dropped(int slot) {
     if (slot > 0) {
         // A peer that vanished without "D:Disconnect" leaves exactly as if
         // it had said it, so its row and slot do not linger.
-        if (strSession == kHost)
+        if (m_role == Role::Host)
             PeerLeaving(slot);
         else
             tcp1.close(slot);
         return;
     }
-    if (strSession == kClient) {
-        ApplySessionStatus(QStringLiteral("Disconnected++"));
-    } else if (m_status == kPleaseWait) {
+    if (m_role == Role::Client) {
+        ApplySessionStatus(packets::Status::Disconnected);
+    } else if (m_state == ConnectionState::Waiting) {
         // Closed before the welcome: the host went away or refused us.
         tcp1.close(0);
-        setStatus(kDisconnected, kRedOrange);
-        m_view.showConnectButton(true);
+        setState(ConnectionState::Disconnected);
     }
 }
 
@@ -388,7 +413,7 @@ void Session::tcp1_Dropped(int slot) {
 void Session::SendToAllPeers(const QByteArray& packet) {
     if (packet.isEmpty())
         return;
-    SocketSlots& channel = packets::isDrawingKind(packet[0]) ? tcpDraw : tcp1;
+    SocketSlots& channel = packets::channelOf(packet) == packets::Channel::Drawing ? tcpDraw : tcp1;
     QPointer<Session> alive(this);
     for (int i = 0; alive && i <= channel.highest(); ++i)
         if (channel.send(i, packet))
@@ -411,13 +436,11 @@ void Session::sendToAllControl(const QByteArray& packet) {
 
 // ---------------------------------------------------------------- leaving
 
-void Session::leaveRole() { DisconnectAll(); }
-
 void Session::DisconnectAll() {
     QPointer<Session> alive(this);
     if (tcp1.isConnected(0)) {
         // A drawer that leaves must not leave every other board locked.
-        if (m_view.isDrawing()) {
+        if (ownStroke()) {
             tcp1.send(0, packets::lock(false));
             letEventsRun();
             if (!alive)
@@ -444,13 +467,11 @@ void Session::DisconnectAll() {
     intDrawSlots = 0;
     tcp1.close(0);
     tcpDraw.close(0);
-    setStatus(kDisconnected, kRedOrange);
-    setRole(QString());
-    m_view.showHostOnlyControls(true);
-    m_view.showConnectButton(true);
-    m_view.showHostStartButton(true);
-    m_view.EmptyRoster();
-    m_view.SplitAndHandleLock(packets::lock(false), 0);
+    setState(ConnectionState::Disconnected);
+    m_role = Role::None;
+    emit rosterEmptied();
+    // With the role gone this only frees this board; nothing is sent.
+    emit lockReceived(false, 0);
 }
 
 } // namespace kelvarn

@@ -1,108 +1,131 @@
 #pragma once
 
 #include "session/link.h"
+#include "session/packets.h"
 #include "session/slots.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace kelvarn {
 
-class Prompts;
+// What the status label shows: nothing before the first session, then one
+// of four words in its colour.
+enum class ConnectionState { Idle, HostReady, Waiting, Connected, Disconnected };
+// "", "Host Ready", "Please Wait...", "Connected", "Disconnected".
+QString statusText(ConnectionState state);
+// The label's colour for the state, 0x00BBGGRR.
+std::uint32_t statusColour(ConnectionState state);
 
-// The controls the session reads and drives, and the handlers of the other
-// subsystems that received packets are routed to. The main window implements
-// it; the session includes nothing of the board, roster or chat.
-class SessionView {
-public:
-    enum class Box { UserName, JoinAddress, JoinPort };
+// The boxes of the user-name, host and join panels, as the user left them.
+struct SessionForm {
+    QString userName;
+    QString hostPort;
+    QString joinAddress;
+    QString joinPort;
+};
 
-    virtual ~SessionView() = default;
+// Something the user must be told, in its exact words, with the boxes to
+// highlight or give the focus to. The session only says it; the window shows
+// it.
+struct SessionFailure {
+    enum class Box { UserName, HostPort, JoinAddress, JoinPort };
 
-    // Texts of the controls.
-    virtual QString userName() const = 0;
-    virtual QString hostPortText() const = 0;
-    virtual QString joinAddress() const = 0;
-    virtual QString joinPortText() const = 0;
-    virtual QString mapText() const = 0;
-    virtual QString zoomText() const = 0;
-
-    // What the session shows.
-    virtual void showStatus(const QString& text, std::uint32_t colour) = 0;
-    virtual void showHostOnlyControls(bool shown) = 0;
-    // Connect shown and Disconnect hidden, or the other way round.
-    virtual void showConnectButton(bool shown) = 0;
-    // Start Host shown and Stop hidden, or the other way round.
-    virtual void showHostStartButton(bool shown) = 0;
-    virtual void flagBox(Box box) = 0;
-    virtual void focusUserName() = 0;
-    virtual void focusHostPort() = 0;
-
-    // Handlers of received packets and session events owned elsewhere.
-    virtual void AddPeerUser(const QByteArray& packet, int slot) = 0;
-    virtual void ApplyUserList(const QByteArray& packet) = 0;
-    virtual void RemovePeerUser(int slot) = 0;
-    virtual void ApplyUserColor(const QByteArray& packet) = 0;
-    virtual void ApplyUserClass(const QByteArray& packet) = 0;
-    virtual void ResetRosterWithHost(const QString& userName) = 0;
-    virtual void EmptyRoster() = 0;
-    virtual void SplitAndHandleItems(const QByteArray& packet, int slot) = 0;
-    virtual void SplitAndHandleLock(const QByteArray& packet, int slot) = 0;
-    virtual void ApplyMap(const QString& name) = 0;
-    virtual void ApplyZoom(int factor) = 0;
-    virtual void ApplyChatLine(const QString& text) = 0;
-    virtual void ClearFromHost() = 0;
-    // This participant is in the middle of a stroke (holds the drawing lock).
-    virtual bool isDrawing() const = 0;
-    // A peer's control slot closed, by "D:Disconnect" or a dropped connection.
-    virtual void peerLeft(int slot) = 0;
+    QString title;
+    QString text;
+    bool critical = false;  // shown with the critical icon
+    bool dataError = false; // a packet of no known kind: one such box at a time is enough
+    QList<Box> flagged;
+    std::optional<Box> focus;
 };
 
 // One participant's part in a session: the two channels' socket slots, the
 // slot counters and the role; hosting, joining, the control dispatcher, the
 // host's forwarding and teardown.
+//
+// It is the one reader of wire bytes: each packet is parsed here once and
+// handed on as a typed signal, which the window connects to the subsystems.
+// The subsystems answer through SessionLink.
 class Session : public QObject, public SessionLink {
     Q_OBJECT
 public:
     static constexpr quint16 kDrawPort = 49300;
-    static constexpr std::int16_t kMaxSlots = 32767;
+    // The slot counters are signed 16-bit numbers.
+    static constexpr int kMaxSlots = std::numeric_limits<std::int16_t>::max();
 
-    static constexpr std::uint32_t kGreen = 0x0051F04D;
-    static constexpr std::uint32_t kTeal = 0x00C0C000;
-    static constexpr std::uint32_t kRedOrange = 0x003140F0;
-
-    Session(SessionView& view, Prompts& prompts, QObject* parent = nullptr);
+    explicit Session(QObject* parent = nullptr);
 
     // Tests run several sessions on one machine; players always use kDrawPort.
     void setDrawPort(quint16 port) { m_drawPort = port; }
     quint16 drawPort() const { return m_drawPort; }
 
+    // The board's map and zoom, as the map and zoom lists show them: a
+    // newcomer is welcomed with them, and a welcome is compared with them.
+    void setBoardMap(const QString& map) { m_boardMap = map; }
+    void setBoardZoom(int factor) { m_boardZoom = factor; }
+    QString boardMap() const { return m_boardMap; }
+    int boardZoom() const { return m_boardZoom; }
+
+    // Answers whether this participant is in the middle of its own stroke,
+    // which a client that leaves then releases first.
+    void setOwnStrokeQuery(std::function<bool()> drawing) { m_ownStroke = std::move(drawing); }
+
     // User actions.
-    void StartHost();
-    void Connect();
+    void StartHost(const SessionForm& form);
+    void Connect(const SessionForm& form);
     void DisconnectAll();
     void ConnectDrawChannel();
 
-    // Handlers of the welcome and of status packets.
-    void ApplySessionStatus(const QString& token);
-    void ApplyWelcome(const QString& map, const QString& zoomText);
-
     // SessionLink
-    QString role() const override { return strSession; }
+    Role role() const override { return m_role; }
     bool isLive() const override;
     void SendToAllPeers(const QByteArray& packet) override;
     void sendToPeers(const QByteArray& packet) override;
     void sendToAllControl(const QByteArray& packet) override;
 
-    QString statusText() const { return m_status; }
+    ConnectionState state() const { return m_state; }
     std::int16_t controlSlots() const { return intControlSlots; }
     std::int16_t drawSlots() const { return intDrawSlots; }
     SocketSlots& control() { return tcp1; }
     SocketSlots& drawing() { return tcpDraw; }
 
 signals:
-    void roleChanged(const QString& role);
+    // The status label and the panels' buttons follow the state.
+    void stateChanged(kelvarn::ConnectionState state);
+    // The user must be told something.
+    void failed(const kelvarn::SessionFailure& failure);
+
+    // Hosting started: the roster holds the host's own row.
+    void hostingStarted(const QString& userName);
+    // This participant left or stopped the session: the roster empties.
+    void rosterEmptied();
+    // At the host: the peer in a control slot named itself ("N:").
+    void peerNamed(const QString& name, int slot);
+    // At the host: the peer in a control slot left, with "D:Disconnect" or
+    // by dropping its connection.
+    void peerLeft(int slot);
+    // At a client: the roster ("U:"), a row's colour ("R:") and class ("W:").
+    void userListReceived(const std::vector<kelvarn::packets::RosterRecord>& rows);
+    void userColorReceived(const kelvarn::packets::UserColor& change);
+    void userClassReceived(const kelvarn::packets::UserClass& change);
+
+    // A board item from control or drawing slot `slot` (0 at a client: the host).
+    void itemReceived(const kelvarn::packets::BoardItem& item, int slot);
+    // The drawing lock taken (true) or released, from control slot `slot`. At
+    // the end of a session the lock is released locally with slot 0.
+    void lockReceived(bool locked, int slot);
+    // The host's map, zoom factor and clear, from a packet or the welcome.
+    void mapReceived(const QString& name);
+    void zoomReceived(int factor);
+    void clearReceived();
+    // A chat line: at the host from a peer, at a client from the host.
+    void chatReceived(const QString& line);
 
 private:
     void tcp1_ConnectionRequest(int slot);
@@ -113,25 +136,30 @@ private:
     void tcp1_ConnectFailed(int slot, const ErrorInfo& error);
     void tcpDraw_ConnectFailed(int slot, const ErrorInfo& error);
 
+    void ApplySessionStatus(packets::Status status);
+    void ApplyWelcome(const packets::Welcome& welcome);
     void PeerLeaving(int slot);
     void forward(SocketSlots& channel, int fromSlot, const QByteArray& packet);
-    void setStatus(const QString& text, std::uint32_t colour);
-    void setRole(const QString& role);
+    void setState(ConnectionState state);
+    void fail(const QString& title, const QString& text);
     void showDataError(char kind);
-    // Leaves a client or host role completely before taking another one.
-    void leaveRole();
+    bool ownStroke() const { return m_ownStroke && m_ownStroke(); }
 
-    SessionView& m_view;
-    Prompts& m_prompts;
     SocketSlots tcp1;
     SocketSlots tcpDraw;
     std::int16_t intControlSlots = 0;
     std::int16_t intDrawSlots = 0;
-    QString strSession;
-    QString m_status;
+    // `strSession`: the role, and the status label's state.
+    Role m_role = Role::None;
+    ConnectionState m_state = ConnectionState::Idle;
+    // The user name and address of the last Connect: the name goes to the host
+    // once it has welcomed this client, the address serves the drawing channel.
+    SessionForm m_joined;
     QString m_connectTarget; // "address:port" of the attempt in progress, for messages
+    QString m_boardMap;
+    int m_boardZoom = 1;
     quint16 m_drawPort = kDrawPort;
-    bool m_dataErrorOpen = false;
+    std::function<bool()> m_ownStroke;
 };
 
 } // namespace kelvarn

@@ -5,7 +5,7 @@
 #include "shell/main_controls.h"
 #include "common/platform.h"
 #include "common/units.h"
-#include "shell/widgets.h"
+#include "widgets/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,25 +3,26 @@
 #include "board/board.h"
 #include "board/board_view.h"
 #include "board/class_palette.h"
-#include "common/classes.h"
 #include "board/tools.h"
 #include "chat/chat.h"
+#include "chat/chat_window.h"
+#include "common/assets.h"
+#include "common/classes.h"
+#include "common/platform.h"
+#include "common/program.h"
+#include "common/prompts.h"
+#include "common/units.h"
 #include "maps/catalogue.h"
 #include "maps/map_selection.h"
 #include "maps/saved_boards.h"
-#include "chat/frm_chat.h"
 #include "roster/names.h"
 #include "roster/roster.h"
 #include "roster/roster_grid.h"
 #include "session/packets.h"
 #include "shell/address_discovery.h"
-#include "common/assets.h"
 #include "shell/frmInfo.h"
 #include "shell/layout.h"
-#include "common/platform.h"
-#include "common/prompts.h"
-#include "common/units.h"
-#include "shell/widgets.h"
+#include "widgets/widgets.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -55,16 +56,10 @@ public:
     QImage boardPicture() const override { return m_board.picMap().image(); }
     QString mapListText() const override { return m_maps.mapText(); }
     void setMapListText(const QString& name) override { m_maps.setMapText(name); }
-    // The board decides the zoom of a loaded picture itself, from the picture
-    // and its clean copy together.
-    void setZoomText(const QString&) override {}
     QImage catalogPicture(const QString& name) const override { return mapPicture(name); }
-    void setEraseGuide(const QImage& picture) override { m_guide = picture; }
-    void setBoardPicture(const QImage& picture) override {
-        m_board.loadPicture(picture, m_guide);
-        m_guide = QImage();
+    void loadBoard(const QImage& picture, const QImage& eraseGuide) override {
+        m_board.loadPicture(picture, eraseGuide);
     }
-    void setZoomGuide(const QImage&) override {}
     void layoutBoard() override {
         m_window.LayoutMainWindow();
         m_view.KeepMapInFrame();
@@ -76,13 +71,12 @@ private:
     Board& m_board;
     BoardView& m_view;
     MapSelection& m_maps;
-    QImage m_guide;
 };
 
 frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
     : QWidget(parent), m_prompts(prompts), m_platform(platform) {
     assets::ensureLoaded();
-    setWindowTitle(QStringLiteral("Kelvarn"));
+    setWindowTitle(kProgramName);
     setWindowIcon(QIcon(assets::kAppIcon));
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -92,7 +86,7 @@ frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
     setMinimumSize(kClientSize);
 
     c = buildMainControls(this);
-    m_session = std::make_unique<Session>(*this, m_prompts, this);
+    m_session = std::make_unique<Session>(this);
 
     m_roster = new Roster(*m_session, m_prompts, this);
     m_roster->setUserNameSource([this] { return c.txtUser->text(); });
@@ -105,6 +99,7 @@ frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
 
     m_chat = new Chat(*m_session, this);
     m_chat->setUserNameSource([this] { return c.txtUser->text(); });
+    m_chatWindow = new ChatWindowHost(*m_chat, this);
 
     m_address = new AddressDiscovery(m_platform, this);
 
@@ -120,11 +115,89 @@ frmKelvarn::frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent)
     m_maps = new MapSelection(*m_board, *m_session, m_prompts, &mapPicture, this);
     m_boardAccess = std::make_unique<MainBoardAccess>(*this, *m_board, *m_boardView, *m_maps);
     m_saved = std::make_unique<SavedBoards>(*m_boardAccess, m_prompts, m_platform);
+    wireSession();
     wireControls();
     wireBoard();
 }
 
 frmKelvarn::~frmKelvarn() = default;
+
+void frmKelvarn::wireSession() {
+    Session* s = m_session.get();
+    connect(s, &Session::stateChanged, this, &frmKelvarn::showSessionState);
+    connect(s, &Session::failed, this, &frmKelvarn::showFailure);
+
+    // What the session received, to the subsystem that applies it.
+    connect(s, &Session::hostingStarted, m_roster, &Roster::resetWithHostRow);
+    connect(s, &Session::rosterEmptied, m_roster, &Roster::clearRows);
+    connect(s, &Session::peerNamed, m_roster, &Roster::AddPeerUser);
+    // The board first: a leaver that held the lock frees it before the roster
+    // announcement lets events run.
+    connect(s, &Session::peerLeft, m_board, &Board::peerLeft);
+    connect(s, &Session::peerLeft, m_roster, &Roster::RemovePeerUser);
+    connect(s, &Session::userListReceived, m_roster, &Roster::ApplyUserList);
+    connect(s, &Session::userColorReceived, m_roster, &Roster::ApplyUserColor);
+    connect(s, &Session::userClassReceived, m_roster, &Roster::ApplyUserClass);
+    connect(s, &Session::itemReceived, m_board,
+            [this](const packets::BoardItem& item) { m_board->RenderBoardItem(item); });
+    connect(s, &Session::lockReceived, m_board, &Board::ApplyLock);
+    connect(s, &Session::mapReceived, m_maps, &MapSelection::ApplyMap);
+    connect(s, &Session::zoomReceived, m_board, &Board::ApplyZoom);
+    connect(s, &Session::clearReceived, m_board, &Board::imgClear_Click);
+    connect(s, &Session::chatReceived, m_chat, &Chat::ApplyChatLine);
+
+    // What the session tells newcomers and compares welcomes with.
+    connect(m_maps, &MapSelection::mapTextChanged, s, &Session::setBoardMap);
+    connect(m_board, &Board::zoomChanged, s, &Session::setBoardZoom);
+    s->setBoardZoom(m_board->zoomFactor());
+    s->setOwnStrokeQuery([this] { return m_board->isDrawing(); });
+}
+
+void frmKelvarn::showSessionState(ConnectionState state) {
+    QPalette p = c.lblStatus->palette();
+    p.setColor(QPalette::WindowText, bgr(statusColour(state)));
+    c.lblStatus->setPalette(p);
+    c.lblStatus->setText(statusText(state));
+    // A client sees none of the host's controls; Connect gives way to
+    // Disconnect while joining or joined, Start Host to Stop while hosting.
+    const bool joining = state == ConnectionState::Waiting || state == ConnectionState::Connected;
+    for (QWidget* w : std::initializer_list<QWidget*>{c.cboZoom, c.cboMap, c.imgClear, c.imgLoad,
+                                                      c.fraClasses, c.imgPlayerAdd,
+                                                      c.imgPlayerRemove})
+        w->setVisible(state != ConnectionState::Connected);
+    c.imgConnect->setVisible(!joining);
+    c.imgClientDisconnect->setVisible(joining);
+    c.imgHostStart->setVisible(state != ConnectionState::HostReady);
+    c.imgHostDisconnect->setVisible(state == ConnectionState::HostReady);
+}
+
+QWidget* frmKelvarn::box(SessionFailure::Box box) const {
+    switch (box) {
+    case SessionFailure::Box::UserName: return c.txtUser;
+    case SessionFailure::Box::HostPort: return c.txtHostPort;
+    case SessionFailure::Box::JoinAddress: return c.txtJoinIP;
+    case SessionFailure::Box::JoinPort: return c.txtPort;
+    }
+    return c.txtUser;
+}
+
+void frmKelvarn::showFailure(const SessionFailure& failure) {
+    // One box about an unknown packet at a time: a peer speaking another
+    // dialect must not bury the window under messages.
+    if (failure.dataError && m_dataErrorOpen)
+        return;
+    const bool dataError = failure.dataError;
+    if (dataError)
+        m_dataErrorOpen = true;
+    m_prompts.message(failure.title, failure.text,
+                      failure.critical ? Prompts::Icon::Critical : Prompts::Icon::None);
+    if (dataError)
+        m_dataErrorOpen = false;
+    for (SessionFailure::Box b : failure.flagged)
+        setBoxColour(box(b), kFlagColour);
+    if (failure.focus)
+        box(*failure.focus)->setFocus();
+}
 
 void frmKelvarn::wireBoard() {
     Board* b = m_board;
@@ -138,12 +211,10 @@ void frmKelvarn::wireBoard() {
         c.imgSlider->move(twips(left), c.imgSlider->y());
     });
     connect(b, &Board::toolColourChanged, this, [this](Tool tool) { showTool(int(tool)); });
-    connect(b, &Board::zoomTextChanged, this, [this](const QString& text) {
+    connect(b, &Board::zoomChanged, this, [this](int factor) {
         const QSignalBlocker block(c.cboZoom);
-        c.cboZoom->setCurrentText(text);
+        c.cboZoom->setCurrentText(packets::zoomText(factor));
     });
-    connect(b, &Board::welcomeReceived, m_session.get(), &Session::ApplyWelcome);
-    connect(b, &Board::statusReceived, m_session.get(), &Session::ApplySessionStatus);
 
     connect(c.cboZoom, &QComboBox::textActivated, b, &Board::cboZoom_Click);
     connect(c.imgClear, &PictureButton::clicked, b, &Board::imgClear_Click);
@@ -293,8 +364,8 @@ void frmKelvarn::imgBackJoin_Click() {
     c.fraUsername->show();
 }
 
-void frmKelvarn::imgHostStart_Click() { m_session->StartHost(); }
-void frmKelvarn::imgConnect_Click() { m_session->Connect(); }
+void frmKelvarn::imgHostStart_Click() { m_session->StartHost(sessionForm()); }
+void frmKelvarn::imgConnect_Click() { m_session->Connect(sessionForm()); }
 void frmKelvarn::imgClientDisconnect_Click() { m_session->DisconnectAll(); }
 void frmKelvarn::imgHostDisconnect_Click() { m_session->DisconnectAll(); }
 
@@ -310,68 +381,13 @@ void frmKelvarn::imgInfo_Click() {
     m_info->activateWindow();
 }
 
-// ---------------------------------------------------------------- SessionView
+// ---------------------------------------------------------------- session
 
-QString frmKelvarn::userName() const { return c.txtUser->text(); }
-QString frmKelvarn::hostPortText() const { return c.txtHostPort->text(); }
-QString frmKelvarn::joinAddress() const { return c.txtJoinIP->text(); }
-QString frmKelvarn::joinPortText() const { return c.txtPort->text(); }
-QString frmKelvarn::mapText() const { return m_maps->mapText(); }
-QString frmKelvarn::zoomText() const { return c.cboZoom->currentText(); }
-
-void frmKelvarn::showStatus(const QString& text, std::uint32_t colour) {
-    QPalette p = c.lblStatus->palette();
-    p.setColor(QPalette::WindowText, bgr(colour));
-    c.lblStatus->setPalette(p);
-    c.lblStatus->setText(text);
+SessionForm frmKelvarn::sessionForm() const {
+    return SessionForm{c.txtUser->text(), c.txtHostPort->text(), c.txtJoinIP->text(),
+                       c.txtPort->text()};
 }
 
-void frmKelvarn::showHostOnlyControls(bool shown) {
-    for (QWidget* w : std::initializer_list<QWidget*>{c.cboZoom, c.cboMap, c.imgClear, c.imgLoad,
-                                                      c.fraClasses, c.imgPlayerAdd,
-                                                      c.imgPlayerRemove})
-        w->setVisible(shown);
-}
-
-void frmKelvarn::showConnectButton(bool shown) {
-    c.imgConnect->setVisible(shown);
-    c.imgClientDisconnect->setVisible(!shown);
-}
-
-void frmKelvarn::showHostStartButton(bool shown) {
-    c.imgHostStart->setVisible(shown);
-    c.imgHostDisconnect->setVisible(!shown);
-}
-
-void frmKelvarn::flagBox(Box box) {
-    switch (box) {
-    case Box::UserName: setBoxColour(c.txtUser, kFlagColour); break;
-    case Box::JoinAddress: setBoxColour(c.txtJoinIP, kFlagColour); break;
-    case Box::JoinPort: setBoxColour(c.txtPort, kFlagColour); break;
-    }
-}
-
-void frmKelvarn::focusUserName() { c.txtUser->setFocus(); }
-void frmKelvarn::focusHostPort() { c.txtHostPort->setFocus(); }
-
-// Handlers owned by the roster, board, map and chat subsystems.
-void frmKelvarn::AddPeerUser(const QByteArray& packet, int slot) {
-    m_roster->AddPeerUser(packet, slot);
-}
-void frmKelvarn::ApplyUserList(const QByteArray& packet) { m_roster->ApplyUserList(packet); }
-void frmKelvarn::RemovePeerUser(int slot) { m_roster->RemovePeerUser(slot); }
-void frmKelvarn::ApplyUserColor(const QByteArray& packet) { m_roster->ApplyUserColor(packet); }
-void frmKelvarn::ApplyUserClass(const QByteArray& packet) { m_roster->ApplyUserClass(packet); }
-void frmKelvarn::ResetRosterWithHost(const QString& name) { m_roster->resetWithHostRow(name); }
-void frmKelvarn::EmptyRoster() { m_roster->clearRows(); }
-void frmKelvarn::SplitAndHandleItems(const QByteArray& packet, int slot) {
-    m_board->SplitAndHandleItems(packet, slot);
-}
-void frmKelvarn::SplitAndHandleLock(const QByteArray& packet, int slot) {
-    m_board->SplitAndHandleLock(packet, slot);
-}
-void frmKelvarn::ApplyMap(const QString& name) { m_maps->ApplyMap(name); }
-void frmKelvarn::ApplyZoom(int factor) { m_board->ApplyZoom(factor); }
 void frmKelvarn::cboMap_Click(const QString& name) {
     if (!m_maps->cboMap_Click(name)) {
         // The list keeps showing the current map.
@@ -379,10 +395,6 @@ void frmKelvarn::cboMap_Click(const QString& name) {
         c.cboMap->setEditText(m_maps->mapText());
     }
 }
-void frmKelvarn::ApplyChatLine(const QString& text) { m_chat->ApplyChatLine(text); }
-void frmKelvarn::ClearFromHost() { m_board->imgClear_Click(); }
-bool frmKelvarn::isDrawing() const { return m_board->isDrawing(); }
-void frmKelvarn::peerLeft(int slot) { m_board->peerLeft(slot); }
 
 // ---------------------------------------------------------------- window
 
@@ -435,12 +447,12 @@ void frmKelvarn::closeEvent(QCloseEvent* e) {
 }
 
 void frmKelvarn::Form_Unload() {
-    if (!m_session->role().isEmpty())
+    if (m_session->role() != Role::None)
         m_session->DisconnectAll();
-    m_chat->closeWindow();
+    m_chatWindow->closeWindow();
 }
 
-void frmKelvarn::imgChat_Click() { m_chat->imgChat_Click(); }
+void frmKelvarn::imgChat_Click() { m_chatWindow->imgChat_Click(); }
 
 } // namespace kelvarn
 

@@ -14,6 +14,7 @@ class BoardAccess;
 class Board;
 class BoardView;
 class Chat;
+class ChatWindowHost;
 class ClassPalette;
 class MapSelection;
 class SavedBoards;
@@ -23,8 +24,9 @@ class Roster;
 class frmInfo;
 
 // The main window: owns every control and every subsystem and wires them
-// together. It is a switchboard; the work happens in the subsystems.
-class frmKelvarn : public QWidget, public SessionView {
+// together: the session's signals to the subsystems, the controls to both. It
+// is a switchboard; the work happens in the subsystems.
+class frmKelvarn : public QWidget {
     Q_OBJECT
 public:
     // Prompts and platform are the seams of dialogs and the outside world; the
@@ -35,6 +37,7 @@ public:
     Session& session() { return *m_session; }
     Roster& roster() { return *m_roster; }
     Chat& chat() { return *m_chat; }
+    ChatWindowHost& chatWindow() { return *m_chatWindow; }
     AddressDiscovery& addressDiscovery() { return *m_address; }
     Board& board() { return *m_board; }
     BoardView& boardView() { return *m_boardView; }
@@ -45,35 +48,8 @@ public:
     // The start-up sequence, run once before the window is shown.
     void Form_Load();
 
-    // SessionView
-    QString userName() const override;
-    QString hostPortText() const override;
-    QString joinAddress() const override;
-    QString joinPortText() const override;
-    QString mapText() const override;
-    QString zoomText() const override;
-    void showStatus(const QString& text, std::uint32_t colour) override;
-    void showHostOnlyControls(bool shown) override;
-    void showConnectButton(bool shown) override;
-    void showHostStartButton(bool shown) override;
-    void flagBox(Box box) override;
-    void focusUserName() override;
-    void focusHostPort() override;
-    void AddPeerUser(const QByteArray& packet, int slot) override;
-    void ApplyUserList(const QByteArray& packet) override;
-    void RemovePeerUser(int slot) override;
-    void ApplyUserColor(const QByteArray& packet) override;
-    void ApplyUserClass(const QByteArray& packet) override;
-    void ResetRosterWithHost(const QString& userName) override;
-    void EmptyRoster() override;
-    void SplitAndHandleItems(const QByteArray& packet, int slot) override;
-    void SplitAndHandleLock(const QByteArray& packet, int slot) override;
-    void ApplyMap(const QString& name) override;
-    void ApplyZoom(int factor) override;
-    void ApplyChatLine(const QString& text) override;
-    void ClearFromHost() override;
-    bool isDrawing() const override;
-    void peerLeft(int slot) override;
+    // The session boxes as the user left them.
+    SessionForm sessionForm() const;
 
     // Panel buttons and session actions.
     void imgHost_Click();
@@ -98,8 +74,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void wireSession();
     void wireControls();
     void wireBoard();
+    void showSessionState(ConnectionState state);
+    void showFailure(const SessionFailure& failure);
+    QWidget* box(SessionFailure::Box box) const;
     void showTool(int tool);
     void setBoxColour(QWidget* box, std::uint32_t colour);
     void Form_Unload();
@@ -110,6 +90,7 @@ private:
     std::unique_ptr<Session> m_session;
     Roster* m_roster = nullptr;
     Chat* m_chat = nullptr;
+    ChatWindowHost* m_chatWindow = nullptr;
     AddressDiscovery* m_address = nullptr;
     Board* m_board = nullptr;
     BoardView* m_boardView = nullptr;
@@ -118,6 +99,7 @@ private:
     std::unique_ptr<BoardAccess> m_boardAccess;
     std::unique_ptr<SavedBoards> m_saved;
     QPointer<frmInfo> m_info;
+    bool m_dataErrorOpen = false;
 };
 
 } // namespace kelvarn

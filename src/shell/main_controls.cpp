@@ -3,7 +3,7 @@
 #include "common/classes.h"
 #include "common/assets.h"
 #include "common/units.h"
-#include "shell/widgets.h"
+#include "widgets/widgets.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,5 +1,5 @@
-// Arbitrary reads through the board's item parsing and onto a canvas: the
-// pieces of a read are exactly its text between terminators, a parsed item
+// Arbitrary reads through framing and the board's item parsing and onto a
+// canvas: the packets of a read are exactly its text in order, a parsed item
 // survives being built and parsed again, and drawing any item, wherever it
 // points, stays inside the picture.
 #include "board/canvas.h"
@@ -29,11 +29,11 @@ QByteArray rebuild(const packets::BoardItem& item) {
     case Kind::Erase:
         return packets::erase(item.x, item.y);
     case Kind::Marker:
-        return "I," + QByteArray::number(item.colour) + ',' + item.tag + ':' +
-               QByteArray::number(item.x) + ',' + QByteArray::number(item.y) + "++";
-    case Kind::ClassIcon:
-        return "G," + item.tag + ':' + QByteArray::number(item.x) + ',' +
+        return "I," + QByteArray::number(std::int32_t(item.colour)) + ',' +
+               packets::encode(item.tag) + ':' + QByteArray::number(item.x) + ',' +
                QByteArray::number(item.y) + "++";
+    case Kind::ClassIcon:
+        return packets::classIcon(item.tag, item.x, item.y);
     }
     return {};
 }
@@ -51,19 +51,20 @@ Canvas& canvas() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray read(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    // The pieces and their terminators give back the read up to its last "++".
-    const QList<QByteArray> pieces = packets::terminatedPieces(read);
+    // The packets give back the read in order, up to what the framer still holds.
+    packets::Framer framer;
+    const std::vector<QByteArray> framed = framer.feed(read);
     QByteArray joined;
-    for (const QByteArray& p : pieces) {
-        require(!p.contains(packets::kTerminator));
-        joined += p + "++";
-    }
-    require(read.startsWith(joined));
-    require(!read.mid(joined.size()).contains(packets::kTerminator));
+    for (const QByteArray& p : framed)
+        joined += p;
+    if (framer.discards() == 0)
+        require(joined == read.left(read.size() - framer.buffered()));
 
     Canvas& c = canvas();
-    c.resetLayer();
-    for (const QByteArray& piece : pieces + QList<QByteArray>{read}) {
+    c.setPicture(c.picture());
+    std::vector<QByteArray> pieces = framed;
+    pieces.push_back(read);
+    for (const QByteArray& piece : pieces) {
         const auto item = packets::parseBoardItem(piece);
         if (!item)
             continue;

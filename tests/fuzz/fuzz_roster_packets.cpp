@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         require(!packet.startsWith("N:"));
     }
-    const QString line = packets::chatLine(packet);
+    const QString line = packets::parseChat(packet);
     require(line.size() == std::max<qsizetype>(0, packet.size() - 2));
     (void)packets::chat(line);
     return 0;

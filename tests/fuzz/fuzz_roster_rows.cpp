@@ -24,9 +24,9 @@ void require(bool ok) {
 
 class Link final : public SessionLink {
   public:
-    QString sessionRole;
+    Role sessionRole = Role::None;
     QByteArrayList sent;
-    QString role() const override { return sessionRole; }
+    Role role() const override { return sessionRole; }
     bool isLive() const override { return true; }
     void SendToAllPeers(const QByteArray& p) override { sent << p; }
     void sendToPeers(const QByteArray& p) override { sent << p; }
@@ -74,13 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     {
         Link link;
-        link.sessionRole = QStringLiteral("Client");
+        link.sessionRole = Role::Client;
         Roster roster(link, prompts);
-        roster.ApplyUserList(packet);
+        roster.ApplyUserList(packets::parseUserList(packet));
         const RosterModel& model = *roster.model();
         require(std::size_t(model.rowCount()) == packets::parseUserList(packet).size());
-        roster.ApplyUserColor(packet);
-        roster.ApplyUserClass(packet);
+        if (const auto change = packets::parseUserColor(packet))
+            roster.ApplyUserColor(*change);
+        if (const auto change = packets::parseUserClass(packet))
+            roster.ApplyUserClass(*change);
         readEveryCell(model);
         require(packets::parseUserList(packets::userList(model.records())).size() ==
                 std::size_t(model.rowCount()));
@@ -88,14 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         Link link;
-        link.sessionRole = QStringLiteral("Host");
+        link.sessionRole = Role::Host;
         Roster roster(link, prompts);
         roster.resetWithHostRow(QStringLiteral("Hank"));
-        roster.ApplyUserList(packet); // not the host's to take
-        roster.ApplyUserColor(packet);
+        roster.ApplyUserList(packets::parseUserList(packet)); // not the host's to take
+        if (const auto change = packets::parseUserColor(packet))
+            roster.ApplyUserColor(*change);
         require(roster.model()->rowCount() == 1);
-        roster.AddPeerUser(packet, 7);
-        roster.AddPeerUser(packet, 7);
+        const QString name = packets::parseUserName(packet).value_or(packets::decode(packet));
+        roster.AddPeerUser(name, 7);
+        roster.AddPeerUser(name, 7);
         const RosterModel& model = *roster.model();
         require(model.rowCount() <= 2);
         if (model.rowCount() == 2) {
