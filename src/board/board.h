@@ -4,7 +4,6 @@
 #include "board/tools.h"
 #include "session/packets.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -131,7 +130,6 @@ class Board : public QObject {
     // leaves now sends "B:False++" first.
     bool isDrawing() const { return m_boardLocked && m_drawing; }
     bool blnBoardLocked() const { return m_boardLocked; }
-    bool blnDrawing() const { return m_drawing; }
     int intMoveCount() const { return m_moveCount; }
     // The lock border `shpBorder`: yellow while locked, black when free.
     bool borderLocked() const { return m_borderLocked; }

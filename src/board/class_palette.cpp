@@ -69,7 +69,6 @@ bool ClassPalette::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ClassPalette::startDrag(QLabel* icon, const QString& code) {
-    emit dragStarted(code);
     auto* drag = new QDrag(icon);
     drag->setMimeData(mimeData(code));
     const QPixmap pixmap = icon->pixmap();

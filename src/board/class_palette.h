@@ -26,10 +26,6 @@ class ClassPalette : public QObject {
     // The drag data for a class code.
     static QMimeData* mimeData(const QString& code);
 
-  signals:
-    // A drag of this class begins (strDragClass).
-    void dragStarted(const QString& code);
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -10,7 +10,6 @@
 #include "common/units.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>

@@ -3,7 +3,6 @@
 #include "roster/roster_model.h"
 #include "session/packets.h"
 
-#include <QByteArray>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QString>

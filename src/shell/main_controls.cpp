@@ -118,13 +118,9 @@ void stackFrontToBack(std::vector<QWidget*> windowed, std::vector<QWidget*> draw
             (*it)->raise();
 }
 
-} // namespace
+// ---------------------------------------------------------------- client area
 
-MainControls buildMainControls(QWidget* window) {
-    MainControls c;
-    const QString empty;
-
-    // ---------------------------------------------------------- client area
+void buildClientArea(MainControls& c, QWidget* window) {
     c.fraTray = frame(window, 210, 9720, 9960, 660, 0x00808080);
     c.fraMap = frame(window, 195, 210, 9960, 9495, 0x00808080);
     c.Command1 = new QPushButton(QStringLiteral("Command1"), window);
@@ -153,8 +149,11 @@ MainControls buildMainControls(QWidget* window) {
                      {c.imgInfo, c.imgUIBottomRt, c.lblVersion, c.shpBorder, c.imgUIBottom,
                       c.imgUIBottomL, c.imgUITopRt, c.Line4, c.imgUILeft, c.imgUIRight,
                       c.imgUITopLeft, c.imgUITopBar});
+}
 
-    // ---------------------------------------------------------- tray strip
+// ---------------------------------------------------------------- tray strip
+
+void buildTray(MainControls& c) {
     QWidget* tray = c.fraTray;
     c.fraTrayBtns = frame(tray, 5190, 60, 4515, 390, 0x00515151);
     c.picAttack = new QLabel(tray);
@@ -189,8 +188,11 @@ MainControls buildMainControls(QWidget* window) {
                        QSize(54, 20));
     c.imgClear = button(btns, assets::kButtonClear, QStringLiteral("Clear"), 3555,
                         45, QSize(54, 20));
+}
 
-    // ---------------------------------------------------------- right-hand menu
+// ---------------------------------------------------------------- right-hand menu
+
+void buildRightMenu(MainControls& c) {
     QWidget* menu = c.fraRtMenu;
     c.fraHost = panel(menu, -120, 8355, 2445, 1695);
     c.fraJoin = panel(menu, -120, 8355, 2445, 1695);
@@ -235,11 +237,14 @@ MainControls buildMainControls(QWidget* window) {
                       c.fraUsername},
                      {c.imgPlayerRemove, c.imgPlayerAdd, c.imgText, line6, line2, line1,
                       c.shpRtMenuLn, c.Shape3, shape2, c.Label1, c.lblStatus, shape1});
+}
 
-    // ---------------------------------------------------------- host panel
+// ---------------------------------------------------------------- host panel
+
+void buildHostPanel(MainControls& c) {
     QWidget* host = c.fraHost;
     c.txtHostPort = textBox(host, QStringLiteral("49278"), 1755, 720, 615, 285);
-    c.txtIP = textBox(host, empty, 240, 720, 1410, 285);
+    c.txtIP = textBox(host, QString(), 240, 720, 1410, 285);
     c.cboIP = selector(host, {QStringLiteral("External IP"), QStringLiteral("Local IP")}, 240, 480,
                        1410, 285, 0x00636669, 0x00CBD3DE, smallFonts(6.75));
     c.imgBackHost = button(host, assets::kButtonBack, QStringLiteral("<<"), 240,
@@ -262,10 +267,13 @@ MainControls buildMainControls(QWidget* window) {
     panelChrome(host, QRect(120, 360, 2355, 1335), QRect(120, 0, 2385, 495));
     stackFrontToBack({c.txtHostPort, c.txtIP, c.cboIP},
                      {c.imgBackHost, c.imgHostStart, c.imgHostDisconnect, hostPortLabel, hostTitle});
+}
 
-    // ---------------------------------------------------------- join panel
+// ---------------------------------------------------------------- join panel
+
+void buildJoinPanel(MainControls& c) {
     QWidget* join = c.fraJoin;
-    c.txtJoinIP = textBox(join, empty, 840, 480, 1515, 285);
+    c.txtJoinIP = textBox(join, QString(), 840, 480, 1515, 285);
     c.txtPort = textBox(join, QStringLiteral("49278"), 840, 840, 930, 285);
     c.imgBackJoin = button(join, assets::kButtonBack, QStringLiteral("<<"), 240,
                            1260, QSize(20, 20), QStringLiteral("Back"));
@@ -284,10 +292,13 @@ MainControls buildMainControls(QWidget* window) {
     stackFrontToBack({c.txtJoinIP, c.txtPort},
                      {c.imgBackJoin, c.imgConnect, joinTitle, ipLabel, c.imgClientDisconnect,
                       portLabel});
+}
 
-    // ---------------------------------------------------------- user-name panel
+// ---------------------------------------------------------------- user-name panel
+
+void buildUserNamePanel(MainControls& c) {
     QWidget* user = c.fraUsername;
-    c.txtUser = textBox(user, empty, 360, 480, 1890, 285);
+    c.txtUser = textBox(user, QString(), 360, 480, 1890, 285);
     c.txtUser->setAlignment(Qt::AlignCenter);
     c.txtUser->setFont(verdana(9.75, true));
     auto* userRule = new RuleWidget(user, 2445, 0, 2445, 5010);
@@ -299,8 +310,11 @@ MainControls buildMainControls(QWidget* window) {
                        QSize(54, 20));
     panelChrome(user, QRect(120, 360, 2385, 1335), QRect(120, 0, 2385, 495));
     stackFrontToBack({c.txtUser}, {userRule, userLabel, c.imgJoin, c.imgHost});
+}
 
-    // ---------------------------------------------------------- class legend
+// ---------------------------------------------------------------- class legend
+
+void buildClassLegend(MainControls& c) {
     QWidget* legend = c.fraClasses;
     auto* legendRule = new RuleWidget(legend, 2325, -45, 2325, 4965);
     auto* legendTitle = label(legend, QStringLiteral("Weapon Classes"), 120, 90, 2175, 255,
@@ -319,7 +333,19 @@ MainControls buildMainControls(QWidget* window) {
     }
     panelChrome(legend, QRect(0, 360, 2415, 1095), QRect(0, 0, 2415, 495));
     stackFrontToBack({}, legendDrawn);
+}
 
+} // namespace
+
+MainControls buildMainControls(QWidget* window) {
+    MainControls c;
+    buildClientArea(c, window);
+    buildTray(c);
+    buildRightMenu(c);
+    buildHostPanel(c);
+    buildJoinPanel(c);
+    buildUserNamePanel(c);
+    buildClassLegend(c);
     c.fraHost->hide();
     c.fraJoin->hide();
     return c;

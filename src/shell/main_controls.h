@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 
 class QComboBox;
 class QFrame;

@@ -98,11 +98,6 @@ ShapeWidget* ShapeWidget::outline(QWidget* parent, std::uint32_t colour) {
     return s;
 }
 
-void ShapeWidget::setFill(std::uint32_t fill) {
-    m_fill = fill;
-    update();
-}
-
 void ShapeWidget::setOutline(std::uint32_t colour) {
     m_outline = colour;
     update();

@@ -49,7 +49,6 @@ public:
     ShapeWidget(QWidget* parent, std::uint32_t fill, bool rounded);
     // An outline only (transparent inside), in the given colour.
     static ShapeWidget* outline(QWidget* parent, std::uint32_t colour);
-    void setFill(std::uint32_t fill);
     void setOutline(std::uint32_t colour);
 
 protected:
