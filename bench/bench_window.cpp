@@ -13,13 +13,13 @@
 #include "gbench_summary.h"
 
 #include "board/board.h"
+#include "common/platform.h"
+#include "common/prompts.h"
 #include "fake_platform.h"
 #include "maps/catalogue.h"
 #include "maps/map_selection.h"
 #include "scripted_prompts.h"
 #include "shell/frmKelvarn.h"
-#include "common/platform.h"
-#include "common/prompts.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
-#include "shell/frmKelvarn.h"
 #include "common/platform.h"
 #include "common/program.h"
 #include "common/prompts.h"
+#include "shell/frmKelvarn.h"
 
 #include <QApplication>
 #include <QScreen>

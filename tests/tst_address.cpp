@@ -1,6 +1,6 @@
+#include "common/platform.h"
 #include "session/slots.h"
 #include "shell/address_discovery.h"
-#include "common/platform.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -19,7 +19,7 @@ const QString kLocal = QStringLiteral("192.0.2.5");
 
 // A one-page web server on the loopback: answers every GET with one body.
 class Responder final : public QObject {
-public:
+  public:
     QByteArray body;
     int status = 200;
     QByteArrayList requestLines;
@@ -36,7 +36,7 @@ public:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     void stop() { m_server.close(); }
 
-private:
+  private:
     void serve(QTcpSocket* s) {
         QByteArray& got = m_pending[s];
         got += s->readAll();
@@ -55,7 +55,7 @@ private:
 
 // A platform whose requests are answered by the test, when it chooses.
 class HeldPlatform final : public Platform {
-public:
+  public:
     struct Request {
         QUrl url;
         int timeoutMs;
@@ -76,7 +76,7 @@ public:
 
 class TstAddress : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void lastLine_data();
     void lastLine();
     void lookupAgainstServer_data();

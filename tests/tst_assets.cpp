@@ -1,8 +1,8 @@
 // The compiled-in pictures and sound, and the catalogue of board pictures.
 
+#include "common/assets.h"
 #include "common/classes.h"
 #include "maps/catalogue.h"
-#include "common/assets.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,20 +20,18 @@ namespace {
 
 // The marker shapes as the stamping code expects them (X = shape), rows 0-17.
 const char* const kAttackShape[18] = {
-    "..................", "..................", "..................",
-    "...XX........XX...", "...XXX.XXXX.XXX...", "....XXXX..XXXX....",
-    ".....XXX..XXX.....", "....XXXXXXXXXX....", "....X..XXXX..X....",
-    ".......XXXX.......", "......XXXXXX......", ".....XXX..XXX.....",
-    "....XXX....XXX....", "...XXX......XXX...", "...XX........XX...",
-    "..................", "..................", "..................",
+    "..................", "..................", "..................", "...XX........XX...",
+    "...XXX.XXXX.XXX...", "....XXXX..XXXX....", ".....XXX..XXX.....", "....XXXXXXXXXX....",
+    "....X..XXXX..X....", ".......XXXX.......", "......XXXXXX......", ".....XXX..XXX.....",
+    "....XXX....XXX....", "...XXX......XXX...", "...XX........XX...", "..................",
+    "..................", "..................",
 };
 const char* const kDefendShape[18] = {
-    "..................", "..................", "..................",
-    "...XX...XX...XX...", "...XXXXXXXXXXXX...", "...XXXXXXXXXXXX...",
-    "...XXXXXXXXXXXX...", "....XXXXXXXXXX....", "....XXXXXXXXXX....",
-    "....XXXXXXXXXX....", ".....XXXXXXXX.....", ".....XXXXXXXX.....",
-    "......XXXXXX......", ".......XXXX.......", "........XX........",
-    "..................", "..................", "..................",
+    "..................", "..................", "..................", "...XX...XX...XX...",
+    "...XXXXXXXXXXXX...", "...XXXXXXXXXXXX...", "...XXXXXXXXXXXX...", "....XXXXXXXXXX....",
+    "....XXXXXXXXXX....", "....XXXXXXXXXX....", ".....XXXXXXXX.....", ".....XXXXXXXX.....",
+    "......XXXXXX......", ".......XXXX.......", "........XX........", "..................",
+    "..................", "..................",
 };
 
 QImage load(const QString& path) {
@@ -59,7 +57,7 @@ double difference(const QImage& a, const QImage& b) {
 
 class TstAssets : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void toolReproducesCommittedBytes();
     void everyResourceIsCompiledIn();
     void pictureSizes_data();
@@ -123,24 +121,18 @@ void TstAssets::pictureSizes_data() {
     using namespace assets;
     const QSize corner(13, 13), caption54(54, 20), icon20(20, 20);
     const QList<std::pair<QString, QSize>> rows = {
-        {kSkinTopLeft, corner},          {kSkinTopRight, corner},
-        {kSkinBottomLeft, corner},       {kSkinBottomRight, corner},
-        {kSkinSide, {13, 54}},           {kSkinTopBottom, {54, 13}},
-        {kTrayLeft, {147, 34}},          {kTrayMiddle, {71, 34}},
-        {kTrayRight, {92, 34}},          {kSlideBar, {127, 8}},
-        {kSlider, {13, 16}},             {kEraser, {18, 18}},
-        {kButtonSave, caption54},        {kButtonLoad, caption54},
-        {kButtonClear, caption54},       {kButtonJoin, caption54},
-        {kButtonHost, caption54},        {kButtonSend, caption54},
-        {kButtonStart, {62, 20}},        {kButtonConnect, {62, 20}},
-        {kButtonDisconnect, {78, 20}},   {kButtonBack, icon20},
-        {kButtonAdd, {11, 11}},          {kButtonRemove, {11, 11}},
-        {kButtonTextColor, {13, 14}},    {kButtonInfo, {16, 15}},
-        {kChat, icon20},                 {kChatAlert, icon20},
-        {kAppIcon, {32, 32}},            {kChatWindowIcon, {16, 16}},
-        {kInfoWindowIcon, {16, 16}},     {kEmblem, {174, 159}},
-        {kMarkerAttack, {18, 18}},       {kMarkerAttackMask, {18, 18}},
-        {kMarkerDefend, {18, 18}},       {kMarkerDefendMask, {18, 18}},
+        {kSkinTopLeft, corner},        {kSkinTopRight, corner},    {kSkinBottomLeft, corner},
+        {kSkinBottomRight, corner},    {kSkinSide, {13, 54}},      {kSkinTopBottom, {54, 13}},
+        {kTrayLeft, {147, 34}},        {kTrayMiddle, {71, 34}},    {kTrayRight, {92, 34}},
+        {kSlideBar, {127, 8}},         {kSlider, {13, 16}},        {kEraser, {18, 18}},
+        {kButtonSave, caption54},      {kButtonLoad, caption54},   {kButtonClear, caption54},
+        {kButtonJoin, caption54},      {kButtonHost, caption54},   {kButtonSend, caption54},
+        {kButtonStart, {62, 20}},      {kButtonConnect, {62, 20}}, {kButtonDisconnect, {78, 20}},
+        {kButtonBack, icon20},         {kButtonAdd, {11, 11}},     {kButtonRemove, {11, 11}},
+        {kButtonTextColor, {13, 14}},  {kButtonInfo, {16, 15}},    {kChat, icon20},
+        {kChatAlert, icon20},          {kAppIcon, {32, 32}},       {kChatWindowIcon, {16, 16}},
+        {kInfoWindowIcon, {16, 16}},   {kEmblem, {174, 159}},      {kMarkerAttack, {18, 18}},
+        {kMarkerAttackMask, {18, 18}}, {kMarkerDefend, {18, 18}},  {kMarkerDefendMask, {18, 18}},
     };
     for (const auto& [path, size] : rows)
         QTest::newRow(qPrintable(path)) << path << size;
@@ -244,12 +236,12 @@ void TstAssets::clickSoundHeader() {
     QCOMPARE(u32(4), 3952u - 8);
     QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
     QCOMPARE(u32(16), 16u);
-    QCOMPARE(u16(20), quint16(1));   // PCM
-    QCOMPARE(u16(22), quint16(1));   // mono
-    QCOMPARE(u32(24), 22050u);       // samples per second
-    QCOMPARE(u32(28), 22050u);       // bytes per second
-    QCOMPARE(u16(32), quint16(1));   // bytes per sample frame
-    QCOMPARE(u16(34), quint16(8));   // bits
+    QCOMPARE(u16(20), quint16(1)); // PCM
+    QCOMPARE(u16(22), quint16(1)); // mono
+    QCOMPARE(u32(24), 22050u);     // samples per second
+    QCOMPARE(u32(28), 22050u);     // bytes per second
+    QCOMPARE(u16(32), quint16(1)); // bytes per sample frame
+    QCOMPARE(u16(34), quint16(8)); // bits
     QCOMPARE(wav.mid(36, 4), QByteArray("data"));
     QCOMPARE(u32(40), 3952u - 44);
     // A click: loud at the start, silent (8-bit silence is 128) at the end.
@@ -299,14 +291,14 @@ void TstAssets::catalogueRefusesOtherNames() {
 
 void TstAssets::mapListOrder() {
     const QStringList expected = {
-        QStringLiteral("_________"),        QStringLiteral("Arad"),
-        QStringLiteral("Baksan Valley"),    QStringLiteral("Barashka"),
-        QStringLiteral("Basovka"),          QStringLiteral("Bondarevo"),
-        QStringLiteral("Hedgehog"),         QStringLiteral("Kaukasus"),
-        QStringLiteral("KonigsPlatz"),      QStringLiteral("Krasnyi Oktyabr"),
-        QStringLiteral("LyesKrovy"),        QStringLiteral("Odessa"),
-        QStringLiteral("Ogledow"),          QStringLiteral("Rakowice"),
-        QStringLiteral("StalingradKessel"), QStringLiteral("----------------"),
+        QStringLiteral("_________"),         QStringLiteral("Arad"),
+        QStringLiteral("Baksan Valley"),     QStringLiteral("Barashka"),
+        QStringLiteral("Basovka"),           QStringLiteral("Bondarevo"),
+        QStringLiteral("Hedgehog"),          QStringLiteral("Kaukasus"),
+        QStringLiteral("KonigsPlatz"),       QStringLiteral("Krasnyi Oktyabr"),
+        QStringLiteral("LyesKrovy"),         QStringLiteral("Odessa"),
+        QStringLiteral("Ogledow"),           QStringLiteral("Rakowice"),
+        QStringLiteral("StalingradKessel"),  QStringLiteral("----------------"),
         QStringLiteral("Black Day July_B1"), QStringLiteral("Orel"),
     };
     QCOMPARE(mapListNames(), expected);

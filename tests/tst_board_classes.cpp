@@ -1,7 +1,7 @@
 #include "board/board_view.h"
 #include "board/class_palette.h"
-#include "common/classes.h"
 #include "board_fixture.h"
+#include "common/classes.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -12,8 +12,8 @@
 
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
-using kelvarn::test::receive;
 using kelvarn::test::patternMap;
+using kelvarn::test::receive;
 
 namespace {
 QImage icon(int seed) {

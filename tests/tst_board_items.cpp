@@ -39,12 +39,11 @@ void TstBoardItems::parse_data() {
         << QByteArray("L,255:1327,1265++") << BoardItem::Kind::Line << 255 << QString() << 1327
         << 1265;
     QTest::newRow("negative colour and position")
-        << QByteArray("L,-1:-5,-32768") << BoardItem::Kind::Line << -1 << QString() << -5
-        << -32768;
+        << QByteArray("L,-1:-5,-32768") << BoardItem::Kind::Line << -1 << QString() << -5 << -32768;
     QTest::newRow("halves round to even")
         << QByteArray("P,1:2.5,3.5") << BoardItem::Kind::Point << 1 << QString() << 2 << 4;
-    QTest::newRow("erase") << QByteArray("E:5,5") << BoardItem::Kind::Erase << 0 << QString()
-                           << 5 << 5;
+    QTest::newRow("erase") << QByteArray("E:5,5") << BoardItem::Kind::Erase << 0 << QString() << 5
+                           << 5;
     QTest::newRow("marker") << QByteArray("I,65535,990:30,40") << BoardItem::Kind::Marker << 65535
                             << QStringLiteral("990") << 30 << 40;
     QTest::newRow("unknown marker kind")

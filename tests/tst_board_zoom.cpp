@@ -9,9 +9,9 @@
 
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
+using kelvarn::test::patternMap;
 using kelvarn::test::receive;
 using kelvarn::test::roleNamed;
-using kelvarn::test::patternMap;
 using namespace kelvarn::pointer;
 
 namespace {

@@ -47,7 +47,7 @@ void deliver(const QByteArrayList& sent, Chat& to) {
 
 class TstChat : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void relayThroughHost();
     void sendByRole_data();
     void sendByRole();

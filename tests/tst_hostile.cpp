@@ -605,8 +605,8 @@ void TstHostile::stopWhileAPeerIsHandled() {
                             packets::strokeLine(m_ann->colour, 40, 40));
     else
         m_ann->control.send(packets::lock(true));
-    QVERIFY(
-        QTest::qWaitFor([&] { return h.form.session().state() == ConnectionState::Disconnected; }, kSlowMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return h.form.session().state() == ConnectionState::Disconnected; }, kSlowMs));
     QVERIFY(m_bob->control.waitFor(packets::status(false)));
     QVERIFY(m_ann->control.waitForClose());
     QCOMPARE(h.control().highest(), 0);

@@ -9,10 +9,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPointer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <memory>
 
@@ -54,7 +54,7 @@ class TstMainWindow : public QObject {
         QTest::keyClick(w.c.txtJoinIP, Qt::Key_Return);
     }
 
-private slots:
+  private slots:
     void init() {
         m_controlPort = freePort();
         m_drawPort = freePort();
@@ -84,9 +84,9 @@ void TstMainWindow::hostAndClientReachTheirStates() {
     QVERIFY(QTest::qWaitFor([&] { return c.status() == "Connected"; }));
     QVERIFY(c.prompts.messages.isEmpty());
     QCOMPARE(c.form.session().role(), Role::Client);
-    for (QWidget* w : std::initializer_list<QWidget*>{c.c.cboZoom, c.c.cboMap, c.c.imgClear,
-                                                      c.c.imgLoad, c.c.fraClasses,
-                                                      c.c.imgPlayerAdd, c.c.imgPlayerRemove})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c.c.cboZoom, c.c.cboMap, c.c.imgClear, c.c.imgLoad,
+                                         c.c.fraClasses, c.c.imgPlayerAdd, c.c.imgPlayerRemove})
         QVERIFY(w->isHidden());
     QVERIFY(c.c.imgClientDisconnect->isVisibleTo(c.c.fraJoin));
     QVERIFY(QTest::qWaitFor([&] { return h.form.session().drawSlots() == 1; }));
@@ -191,9 +191,9 @@ void TstMainWindow::layoutTable_data() {
                                    << 26280 << QRect(28605, 15405, 195, 195);
     QTest::newRow("maximized, 2x") << QSize(28800, 15600) << map2x << QSize(19920, 14370) << 14595
                                    << 26280 << QRect(28605, 15405, 195, 195);
-    QTest::newRow("narrow board keeps tray") << QSize(12945, 10755) << QSize(1500, 1500)
-                                             << QSize(1500, 1500) << 1725 << 10425
-                                             << QRect(12750, 10560, 195, 195);
+    QTest::newRow("narrow board keeps tray")
+        << QSize(12945, 10755) << QSize(1500, 1500) << QSize(1500, 1500) << 1725 << 10425
+        << QRect(12750, 10560, 195, 195);
 }
 
 void TstMainWindow::layoutTable() {

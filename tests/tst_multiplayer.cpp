@@ -75,9 +75,8 @@ class TstMultiplayer : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return p.c.lblStatus->text() == "Connected"; }));
     }
     bool boardsAgree() {
-        return QTest::qWaitFor([&] {
-            return host->picture() == ann->picture() && host->picture() == bob->picture();
-        });
+        return QTest::qWaitFor(
+            [&] { return host->picture() == ann->picture() && host->picture() == bob->picture(); });
     }
     bool rostersAgree(int rows) {
         return QTest::qWaitFor([&] {
@@ -86,7 +85,7 @@ class TstMultiplayer : public QObject {
         });
     }
 
-private slots:
+  private slots:
     void init() {
         m_port = freePort();
         m_drawPort = freePort();

@@ -7,7 +7,7 @@ using packets::Framer;
 
 class TstPackets : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void framing_data();
     void framing();
     void idleFlushCompletesUnterminated();
@@ -29,26 +29,45 @@ void TstPackets::framing_data() {
     QTest::addColumn<QString>("packets");
     QTest::addColumn<QString>("flushed");
 
-    QTest::newRow("one terminated") << "B:True++" << "B:True++" << "";
+    QTest::newRow("one terminated") << "B:True++"
+                                    << "B:True++"
+                                    << "";
     QTest::newRow("several terminated") << "P,65280:1,2++L,65280:3,4++L,65280:5,6++"
-                                        << "P,65280:1,2++|L,65280:3,4++|L,65280:5,6++" << "";
+                                        << "P,65280:1,2++|L,65280:3,4++|L,65280:5,6++"
+                                        << "";
     QTest::newRow("welcome pair in one read") << "X:Arad:1x++S:Connected++"
-                                              << "X:Arad:1x++|S:Connected++" << "";
+                                              << "X:Arad:1x++|S:Connected++"
+                                              << "";
     QTest::newRow("welcome pair in two reads") << "X:Arad:1x++|S:Connected++"
-                                               << "X:Arad:1x++|S:Connected++" << "";
-    QTest::newRow("terminated cut short") << "P,255:10|,20++" << "P,255:10,20++" << "";
-    QTest::newRow("terminator cut in half") << "B:False+|+O++" << "B:False++|O++" << "";
-    QTest::newRow("unterminated waits for idle") << "C:hello" << "" << "C:hello";
-    QTest::newRow("unterminated continued") << "U:a,b|,c,d" << "" << "U:a,b,c,d";
+                                               << "X:Arad:1x++|S:Connected++"
+                                               << "";
+    QTest::newRow("terminated cut short") << "P,255:10|,20++"
+                                          << "P,255:10,20++"
+                                          << "";
+    QTest::newRow("terminator cut in half") << "B:False+|+O++"
+                                            << "B:False++|O++"
+                                            << "";
+    QTest::newRow("unterminated waits for idle") << "C:hello"
+                                                 << ""
+                                                 << "C:hello";
+    QTest::newRow("unterminated continued") << "U:a,b|,c,d"
+                                            << ""
+                                            << "U:a,b,c,d";
     QTest::newRow("unterminated ended by next packet") << "N:Ann|B:True++"
-                                                       << "N:Ann|B:True++" << "";
-    QTest::newRow("two unterminated in two reads") << "M:Orel|Z:2" << "M:Orel" << "Z:2";
-    QTest::newRow("terminated then unterminated") << "S:Connected++N:Bob" << "S:Connected++"
+                                                       << "N:Ann|B:True++"
+                                                       << "";
+    QTest::newRow("two unterminated in two reads") << "M:Orel|Z:2"
+                                                   << "M:Orel"
+                                                   << "Z:2";
+    QTest::newRow("terminated then unterminated") << "S:Connected++N:Bob"
+                                                  << "S:Connected++"
                                                   << "N:Bob";
-    QTest::newRow("continuation that looks like a kind without ++") << "C:a|B:b" << ""
+    QTest::newRow("continuation that looks like a kind without ++") << "C:a|B:b"
+                                                                    << ""
                                                                     << "C:aB:b";
     QTest::newRow("unknown kind is one packet") << "Q:whatever++B:True++"
-                                                << "Q:whatever++B:True++" << "";
+                                                << "Q:whatever++B:True++"
+                                                << "";
 }
 
 void TstPackets::framing() {
@@ -137,7 +156,8 @@ void TstPackets::numbers() {
 void TstPackets::textCode() {
     const QString s = QStringLiteral("K\u00f6nig \u20ac5 \u4e2d");
     const QByteArray bytes = packets::encode(s);
-    QCOMPARE(bytes, QByteArray("K\xf6nig \x80" "5 ?"));
+    QCOMPARE(bytes, QByteArray("K\xf6nig \x80"
+                               "5 ?"));
     QCOMPARE(packets::decode(bytes), QStringLiteral("K\u00f6nig \u20ac5 ?"));
 }
 
@@ -175,12 +195,15 @@ void TstPackets::parsers_data() {
     QTest::newRow("map") << QByteArray("M:Orel") << "map Orel";
     QTest::newRow("map without name") << QByteArray("M") << "map ";
     QTest::newRow("chat keeps colons") << QByteArray("C:Ann: go: left++") << "chat Ann: go: left++";
-    QTest::newRow("chat 8-bit") << QByteArray("C:caf\xe9 \x80") << QStringLiteral("chat caf\u00e9 \u20ac");
+    QTest::newRow("chat 8-bit") << QByteArray("C:caf\xe9 \x80")
+                                << QStringLiteral("chat caf\u00e9 \u20ac");
 }
 
 void TstPackets::parsers() {
     QFETCH(QByteArray, packet);
-    const auto orNone = [](bool has, const QString& text) { return has ? text : QStringLiteral("-"); };
+    const auto orNone = [](bool has, const QString& text) {
+        return has ? text : QStringLiteral("-");
+    };
     QString parsed;
     switch (packet[0]) {
     case 'B': {
@@ -190,15 +213,15 @@ void TstPackets::parsers() {
     }
     case 'S': {
         const auto st = packets::parseStatus(packet);
-        parsed = "status " + orNone(st.has_value(), st == packets::Status::Connected
-                                                       ? "connected"
-                                                       : "disconnected");
+        parsed =
+            "status " +
+            orNone(st.has_value(), st == packets::Status::Connected ? "connected" : "disconnected");
         break;
     }
     case 'X': {
         const auto w = packets::parseWelcome(packet);
-        parsed = "welcome " + orNone(w.has_value(),
-                                     w ? w->map + ' ' + QString::number(w->zoomFactor) : "");
+        parsed = "welcome " +
+                 orNone(w.has_value(), w ? w->map + ' ' + QString::number(w->zoomFactor) : "");
         break;
     }
     case 'Z': {
@@ -206,8 +229,12 @@ void TstPackets::parsers() {
         parsed = "zoom " + orNone(z.has_value(), QString::number(z.value_or(0)));
         break;
     }
-    case 'M': parsed = "map " + packets::parseMapName(packet); break;
-    case 'C': parsed = "chat " + packets::parseChat(packet); break;
+    case 'M':
+        parsed = "map " + packets::parseMapName(packet);
+        break;
+    case 'C':
+        parsed = "chat " + packets::parseChat(packet);
+        break;
     }
     QTEST(parsed, "parsed");
 }

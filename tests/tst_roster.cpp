@@ -41,7 +41,9 @@ struct Side {
             if (const auto name = packets::parseUserName(packet))
                 roster.AddPeerUser(*name, slot);
             break;
-        case 'U': roster.ApplyUserList(packets::parseUserList(packet)); break;
+        case 'U':
+            roster.ApplyUserList(packets::parseUserList(packet));
+            break;
         case 'R':
             if (const auto change = packets::parseUserColor(packet))
                 roster.ApplyUserColor(*change);
@@ -70,7 +72,7 @@ std::vector<packets::RosterRecord> recordsOf(const QByteArray& packet) {
 
 class TstRoster : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void rowRecordsOfTheExample();
     void hostWithBotAnnouncesToTwoClients();
     void clientLeaving_data();
@@ -201,7 +203,8 @@ void TstRoster::peerNamesAreMadeWireSafe_data() {
     QTest::newRow("colon") << QByteArray("N:Ba:ker") << QStringList({"Able - Host", "Ba;ker"});
     QTest::newRow("empty name") << QByteArray("N:") << QStringList({"Able - Host"});
     QTest::newRow("long name") << "N:" + QByteArray(500, 'x')
-                               << QStringList({"Able - Host", QString(Roster::kMaxPeerNameLength, 'x')});
+                               << QStringList(
+                                      {"Able - Host", QString(Roster::kMaxPeerNameLength, 'x')});
     QTest::newRow("no separator") << QByteArray("NBaker") << QStringList({"Able - Host"});
     QTest::newRow("high characters")
         << QByteArray("N:J\xF6rg \x80") << QStringList({"Able - Host", u"J\u00F6rg \u20AC"_qs});

@@ -2,9 +2,9 @@
 #include "scripted_prompts.h"
 
 #include "common/classes.h"
+#include "common/units.h"
 #include "roster/roster.h"
 #include "roster/roster_grid.h"
-#include "common/units.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -53,7 +53,7 @@ struct Fixture {
 
 class TstRosterGrid : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void geometryAndLook();
     void reorderStepTable_data();
     void reorderStepTable();

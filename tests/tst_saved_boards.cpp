@@ -42,7 +42,7 @@ QImage plain(int w, int h, QColor c) {
 
 // A real board and the main window's map list, as saving and loading see them.
 class FakeBoard final : public BoardAccess {
-public:
+  public:
     kelvarn::test::FakeLink link;
     Board board{link};
     QString mapList = QStringLiteral("Odessa");
@@ -86,7 +86,7 @@ QStringList filesUnder(const QString& dir) {
 
 class TstSavedBoards : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void cleanup();
     void startUpFolders();
@@ -100,7 +100,7 @@ private slots:
     void loadRefused_data();
     void loadRefused();
 
-private:
+  private:
     QString savedMaps() const { return m_home + QStringLiteral("/Saved Maps"); }
     void writePicture(const QString& path, const QImage& img, const char* format = "bmp") {
         QDir().mkpath(QFileInfo(path).absolutePath());

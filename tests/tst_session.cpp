@@ -55,7 +55,7 @@ class TstSession : public QObject {
         return peer.drawing.connectTo(m_drawPort);
     }
 
-private slots:
+  private slots:
     void init() {
         m_controlPort = freePort();
         m_drawPort = freePort();
@@ -89,13 +89,27 @@ void TstSession::startHostChecks_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("reserved port") << "Ann" << "49300" << "Kelvarn"
+    QTest::newRow("reserved port") << "Ann"
+                                   << "49300"
+                                   << "Kelvarn"
                                    << "Port 49300 is reserved for this application.\r\n"
                                       "Please select another port.";
-    QTest::newRow("not a number") << "Ann" << "abc" << "Kelvarn" << "13 - Type mismatch";
-    QTest::newRow("out of range") << "Ann" << "70000" << "Kelvarn" << "380 - Invalid property value";
-    QTest::newRow("too large") << "Ann" << "99999999999" << "Kelvarn" << "6 - Overflow";
-    QTest::newRow("no user name") << "" << "PORT" << "Kelvarn" << "You must enter a username.";
+    QTest::newRow("not a number") << "Ann"
+                                  << "abc"
+                                  << "Kelvarn"
+                                  << "13 - Type mismatch";
+    QTest::newRow("out of range") << "Ann"
+                                  << "70000"
+                                  << "Kelvarn"
+                                  << "380 - Invalid property value";
+    QTest::newRow("too large") << "Ann"
+                               << "99999999999"
+                               << "Kelvarn"
+                               << "6 - Overflow";
+    QTest::newRow("no user name") << ""
+                                  << "PORT"
+                                  << "Kelvarn"
+                                  << "You must enter a username.";
 }
 
 void TstSession::startHostChecks() {
@@ -132,7 +146,8 @@ void TstSession::hostingSetsRoleStatusAndRosterRow() {
     Participant other(freePort());
     other.view.hostPort = QString::number(m_controlPort);
     other.startHost();
-    QCOMPARE(other.prompts.lastText(), QString("Error: Port already in use.\r\nPlease select another port"));
+    QCOMPARE(other.prompts.lastText(),
+             QString("Error: Port already in use.\r\nPlease select another port"));
     QVERIFY(other.view.called("focusHostPort"));
     QCOMPARE(other.session.control().state(0), SocketSlots::Closed);
 }
@@ -240,8 +255,9 @@ void TstSession::hostOnlyKindsFromPeersIgnored() {
         QTest::qWait(40);
     }
     QVERIFY(QTest::qWaitFor([&] { return h->view.called("Chat fine"); }));
-    QCOMPARE(h->view.calls.filter(QRegularExpression("^(ApplyUserList|ApplyMap|ApplyZoom|Clear|"
-                                                     "ApplyUserColor|ApplyUserClass)"))
+    QCOMPARE(h->view.calls
+                 .filter(QRegularExpression("^(ApplyUserList|ApplyMap|ApplyZoom|Clear|"
+                                            "ApplyUserColor|ApplyUserClass)"))
                  .size(),
              0);
     QCOMPARE(h->session.role(), Role::Host);
@@ -385,11 +401,22 @@ void TstSession::clientConnectValidation_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("flags");
-    QTest::newRow("all empty") << "" << "" << "" << "Please provide required highlighted fields." << 3;
-    QTest::newRow("no address") << "Ann" << "" << "49278" << "Please provide required highlighted fields." << 1;
-    QTest::newRow("port abc") << "Ann" << "127.0.0.1" << "abc"
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << "Please provide required highlighted fields." << 3;
+    QTest::newRow("no address") << "Ann"
+                                << ""
+                                << "49278"
+                                << "Please provide required highlighted fields." << 1;
+    QTest::newRow("port abc") << "Ann"
+                              << "127.0.0.1"
+                              << "abc"
                               << "You must enter a valid IP address and port to connect." << 0;
-    QTest::newRow("port zero") << "Ann" << "127.0.0.1" << "0" << "380 - Invalid property value" << 0;
+    QTest::newRow("port zero") << "Ann"
+                               << "127.0.0.1"
+                               << "0"
+                               << "380 - Invalid property value" << 0;
 }
 
 void TstSession::clientConnectValidation() {
@@ -413,9 +440,10 @@ void TstSession::clientConnectRefusedReturnsToIdle() {
     c.view.joinPort = QString::number(m_controlPort); // nothing listens there
     c.connect();
     QVERIFY(QTest::qWaitFor([&] { return !c.prompts.messages.isEmpty(); }));
-    QCOMPARE(c.prompts.lastText(),
-             QString("Could not connect to 127.0.0.1:%1.\r\n10061 - Connection is forcefully rejected")
-                 .arg(m_controlPort));
+    QCOMPARE(
+        c.prompts.lastText(),
+        QString("Could not connect to 127.0.0.1:%1.\r\n10061 - Connection is forcefully rejected")
+            .arg(m_controlPort));
     QCOMPARE(c.view.status, QString("Disconnected"));
     QVERIFY(c.view.connectShown);
 }

@@ -34,9 +34,13 @@ void Board::setPlatform(Platform* platform) {
         m_click = nullptr;
 }
 
-const Canvas& Board::cleanBoard() const { return m_zoomFactor == 1 ? m_eraseGuide : m_zoom; }
+const Canvas& Board::cleanBoard() const {
+    return m_zoomFactor == 1 ? m_eraseGuide : m_zoom;
+}
 
-bool Board::isHost() const { return m_link.role() == Role::Host; }
+bool Board::isHost() const {
+    return m_link.role() == Role::Host;
+}
 
 void Board::showChange(QRect r) {
     if (!r.isEmpty())

@@ -1,11 +1,11 @@
 #include "board/board.h"
 
-#include "common/classes.h"
 #include "board/markers.h"
-#include "session/link.h"
-#include "session/packets.h"
+#include "common/classes.h"
 #include "common/prompts.h"
 #include "common/units.h"
+#include "session/link.h"
+#include "session/packets.h"
 
 #include <QPainter>
 

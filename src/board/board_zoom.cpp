@@ -23,7 +23,9 @@ void Board::ApplyZoom(int factor) {
         m_link.sendToPeers(packets::zoom(factor));
 }
 
-void Board::cboZoom_Click(const QString& text) { ApplyZoom(packets::zoomFactor(text)); }
+void Board::cboZoom_Click(const QString& text) {
+    ApplyZoom(packets::zoomFactor(text));
+}
 
 void Board::imgClear_Click() {
     if (m_zoomFactor != 1) {

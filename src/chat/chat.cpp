@@ -13,9 +13,13 @@ const QString kLineEnd = QStringLiteral("\r\n");
 
 Chat::Chat(SessionLink& link, QObject* parent) : QObject(parent), m_link(link) {}
 
-void Chat::setUserNameSource(std::function<QString()> source) { m_userName = std::move(source); }
+void Chat::setUserNameSource(std::function<QString()> source) {
+    m_userName = std::move(source);
+}
 
-void Chat::setSeenSource(std::function<bool()> seen) { m_seen = std::move(seen); }
+void Chat::setSeenSource(std::function<bool()> seen) {
+    m_seen = std::move(seen);
+}
 
 QString Chat::buildChatLine(const QString& userName, const QString& text) {
     return userName + QStringLiteral(": ") + text;

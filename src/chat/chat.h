@@ -15,7 +15,7 @@ class SessionLink;
 // in the host's order. Lines are logged here; the chat window shows the log.
 class Chat final : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Chat(SessionLink& link, QObject* parent = nullptr);
 
     // Where the sender name comes from: the user name box, read at sending.
@@ -46,13 +46,13 @@ public:
     // True while the chat button shows the alert picture ("ChatAlert"; else "Chat").
     bool alert() const { return m_alert; }
 
-signals:
+  signals:
     // A line was added to the log.
     void lineLogged(const QString& line);
     // The chat button's picture changes: true for "ChatAlert", false for "Chat".
     void alertChanged(bool alert);
 
-private:
+  private:
     void logLine(const QString& line);
     void setAlert(bool alert);
 

@@ -5,7 +5,8 @@
 namespace kelvarn {
 
 ChatWindowHost::ChatWindowHost(Chat& chat, QObject* parent) : QObject(parent), m_chat(chat) {
-    m_chat.setSeenSource([self = QPointer<ChatWindowHost>(this)] { return self && self->isShown(); });
+    m_chat.setSeenSource(
+        [self = QPointer<ChatWindowHost>(this)] { return self && self->isShown(); });
     connect(&m_chat, &Chat::lineLogged, this, &ChatWindowHost::showLine);
 }
 

@@ -17,7 +17,7 @@ class Chat;
 // log and hands typed lines to the chat.
 class ChatWindowHost final : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ChatWindowHost(Chat& chat, QObject* parent = nullptr);
     ~ChatWindowHost() override;
 
@@ -31,7 +31,7 @@ public:
     frmChat* window() const { return m_window; }
     bool isShown() const { return m_window && m_window->isVisible(); }
 
-private:
+  private:
     frmChat* ensureWindow();
     void showLine(const QString& line);
 

@@ -27,7 +27,6 @@ constexpr std::uint32_t kInputBack = 0x00404040;
 constexpr std::uint32_t kInputText = 0x00CBD3DE;
 constexpr double kFontPoints = 8.25;
 
-
 // A light speech bubble, for when the drawn icon is not among the resources.
 QIcon fallbackIcon() {
     QPixmap pix(16, 16);

@@ -24,7 +24,7 @@ ChatLayout chatLayout(QSize clientPx);
 // the main window allows the close on its own way out.
 class frmChat final : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidthTwips = 6840;
     static constexpr int kClientHeightTwips = 2040;
     // The smallest outer size the window keeps, frame included.
@@ -47,17 +47,17 @@ public:
     QLineEdit* txtSendChat() const { return m_input; }
     QAbstractButton* imgSend() const { return m_send; }
 
-signals:
+  signals:
     // Enter in the input box or a click on "Send", with the typed text; the
     // box has already been emptied.
     void sendRequested(const QString& typedText);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void submit();
     void keepMinimumSize();
     void layoutControls();

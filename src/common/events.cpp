@@ -4,6 +4,8 @@
 
 namespace kelvarn {
 
-void letEventsRun() { QCoreApplication::processEvents(); }
+void letEventsRun() {
+    QCoreApplication::processEvents();
+}
 
 } // namespace kelvarn

@@ -57,7 +57,9 @@ void QtPlatform::OpenAnyFile(const QString& target) {
     QDesktopServices::openUrl(url);
 }
 
-QString QtPlatform::programFolder() const { return defaultProgramFolder(); }
+QString QtPlatform::programFolder() const {
+    return defaultProgramFolder();
+}
 
 void QtPlatform::httpGet(const QUrl& url, int timeoutMs, HttpCallback done) {
     if (!m_impl->network)

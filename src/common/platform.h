@@ -10,12 +10,12 @@ namespace kelvarn {
 // Everything that reaches outside the process besides sockets and dialogs:
 // sound, the desktop shell, HTTP and the program folder. Tests use doubles.
 class Platform {
-public:
+  public:
     struct HttpReply {
-        bool ok = false;       // a reply arrived (any status)
-        int status = 0;        // HTTP status code, 0 when none
+        bool ok = false; // a reply arrived (any status)
+        int status = 0;  // HTTP status code, 0 when none
         QByteArray body;
-        QString error;         // what went wrong when !ok
+        QString error; // what went wrong when !ok
     };
     using HttpCallback = std::function<void(const HttpReply&)>;
 
@@ -35,7 +35,7 @@ public:
 
 // The production platform.
 class QtPlatform final : public Platform {
-public:
+  public:
     QtPlatform();
     ~QtPlatform() override;
 
@@ -44,7 +44,7 @@ public:
     QString programFolder() const override;
     void httpGet(const QUrl& url, int timeoutMs, HttpCallback done) override;
 
-private:
+  private:
     struct Impl;
     Impl* m_impl;
 };

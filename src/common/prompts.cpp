@@ -12,21 +12,30 @@ namespace kelvarn {
 namespace {
 QMessageBox::Icon toQt(Prompts::Icon icon) {
     switch (icon) {
-    case Prompts::Icon::Information: return QMessageBox::Information;
-    case Prompts::Icon::Warning: return QMessageBox::Warning;
-    case Prompts::Icon::Critical: return QMessageBox::Critical;
-    case Prompts::Icon::Question: return QMessageBox::Question;
-    case Prompts::Icon::None: break;
+    case Prompts::Icon::Information:
+        return QMessageBox::Information;
+    case Prompts::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompts::Icon::Critical:
+        return QMessageBox::Critical;
+    case Prompts::Icon::Question:
+        return QMessageBox::Question;
+    case Prompts::Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButton toQt(Prompts::Answer a) {
     switch (a) {
-    case Prompts::Answer::Ok: return QMessageBox::Ok;
-    case Prompts::Answer::Cancel: return QMessageBox::Cancel;
-    case Prompts::Answer::Yes: return QMessageBox::Yes;
-    case Prompts::Answer::No: return QMessageBox::No;
+    case Prompts::Answer::Ok:
+        return QMessageBox::Ok;
+    case Prompts::Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Prompts::Answer::Yes:
+        return QMessageBox::Yes;
+    case Prompts::Answer::No:
+        return QMessageBox::No;
     }
     return QMessageBox::Ok;
 }

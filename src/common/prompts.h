@@ -14,7 +14,7 @@ namespace kelvarn {
 // Every dialog the user must answer goes through here, so the texts live in
 // one place and tests can script the answers instead of waiting on a modal box.
 class Prompts {
-public:
+  public:
     enum class Icon { None, Information, Warning, Critical, Question };
     enum class Answer { Ok, Cancel, Yes, No };
 
@@ -37,7 +37,7 @@ public:
 
 // The production prompts: Qt dialogs, parented to the given window.
 class QtPrompts final : public Prompts {
-public:
+  public:
     explicit QtPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
 
@@ -50,7 +50,7 @@ public:
     std::optional<QString> openFile(const QString& title, const QString& directory,
                                     const QString& filter) override;
 
-private:
+  private:
     QWidget* m_parent;
 };
 

@@ -18,12 +18,16 @@ constexpr int twips(int t) {
     return t >= 0 ? (t + kTwipsPerPixel / 2) / kTwipsPerPixel
                   : -((-t + kTwipsPerPixel / 2) / kTwipsPerPixel);
 }
-constexpr int toTwips(int px) { return px * kTwipsPerPixel; }
+constexpr int toTwips(int px) {
+    return px * kTwipsPerPixel;
+}
 
 inline QRect twipsRect(int left, int top, int width, int height) {
     return QRect(twips(left), twips(top), twips(width), twips(height));
 }
-inline QPoint twipsPoint(int x, int y) { return QPoint(twips(x), twips(y)); }
+inline QPoint twipsPoint(int x, int y) {
+    return QPoint(twips(x), twips(y));
+}
 
 // 0x00BBGGRR <-> QColor.
 inline QColor bgr(std::uint32_t v) {
@@ -33,6 +37,8 @@ inline std::uint32_t toBgr(const QColor& c) {
     return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) |
            (std::uint32_t(c.blue()) << 16);
 }
-inline QRgb bgrToRgb(std::uint32_t v) { return bgr(v).rgb(); }
+inline QRgb bgrToRgb(std::uint32_t v) {
+    return bgr(v).rgb();
+}
 
 } // namespace kelvarn

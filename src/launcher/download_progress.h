@@ -7,7 +7,7 @@ namespace kelvarn::launcher {
 // The progress bar of the download: a fractional width in pixels that grows
 // by one step per chunk written and never passes the full width of the trough.
 class DownloadProgress {
-public:
+  public:
     static constexpr int kFullWidth = 249;
     static constexpr int kChunkBytes = 1024;
 
@@ -25,7 +25,7 @@ public:
     // The bar's width in whole pixels.
     int barWidth() const { return m_barWidth; }
 
-private:
+  private:
     double m_step;
     double m_progress = 0.0;
     int m_barWidth = 0;

@@ -1,13 +1,13 @@
 #include "launcher/frm_update.h"
 
+#include "common/events.h"
+#include "common/units.h"
 #include "launcher/download_progress.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_prompts.h"
 #include "launcher/program_files.h"
 #include "launcher/update_signature.h"
 #include "launcher/version_check.h"
-#include "common/events.h"
-#include "common/units.h"
 
 #include <QCloseEvent>
 #include <QDir>

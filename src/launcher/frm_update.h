@@ -21,7 +21,7 @@ class LauncherPrompts;
 // records the version and starts it.
 class frmUpdate final : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The transfer states acted on or named; every other one is ignored.
     static constexpr int kStateError = 11;
     static constexpr int kStateResponseCompleted = 12;
@@ -62,14 +62,14 @@ public:
     QLabel* Label1() const { return m_Label1; }
     QLabel* lblVersion() const { return m_lblVersion; }
 
-signals:
+  signals:
     // Emitted once, when the launcher's work is over.
     void ended();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void CheckVersion();
     void StartProgramAndClose();
     void InstallDownload(QNetworkReply& reply);

@@ -13,7 +13,7 @@ namespace kelvarn::launcher {
 // shell, HTTP and the program folder. Tests replace the shell and the folder
 // and talk HTTP to a local responder.
 class LauncherPlatform {
-public:
+  public:
     virtual ~LauncherPlatform() = default;
 
     // Opens a document or web address with the desktop, or starts a program.
@@ -31,7 +31,7 @@ public:
 
 // The production platform on Qt.
 class QtLauncherPlatform : public LauncherPlatform {
-public:
+  public:
     static constexpr int kRequestTimeoutMs = 60'000;
 
     void OpenAnyFile(const QString& target) override;
@@ -43,7 +43,7 @@ public:
     // Whether a finished reply carries a body worth using.
     static bool succeeded(const QNetworkReply& reply);
 
-private:
+  private:
     QNetworkAccessManager m_network;
 };
 

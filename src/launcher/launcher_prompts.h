@@ -9,7 +9,7 @@ namespace kelvarn::launcher {
 // Every box the launcher shows goes through here, so tests can answer
 // without waiting on a modal dialog.
 class LauncherPrompts {
-public:
+  public:
     virtual ~LauncherPrompts() = default;
 
     // A message box with one OK button telling the user about a failure.
@@ -20,13 +20,13 @@ public:
 
 // Qt message boxes, parented to the launcher window once it exists.
 class QtLauncherPrompts final : public LauncherPrompts {
-public:
+  public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     void message(const QString& title, const QString& text) override;
     bool askOkCancel(const QString& title, const QString& text) override;
 
-private:
+  private:
     QWidget* m_parent = nullptr;
 };
 

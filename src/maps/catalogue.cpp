@@ -59,29 +59,22 @@ const QStringList& catalogueMapNames() {
 
 const QStringList& mapListNames() {
     static const QStringList names = {
-        QString::fromLatin1(kBlankMapName),
-        QStringLiteral("Arad"),
-        QStringLiteral("Baksan Valley"),
-        QStringLiteral("Barashka"),
-        QStringLiteral("Basovka"),
-        QStringLiteral("Bondarevo"),
-        QStringLiteral("Hedgehog"),
-        QStringLiteral("Kaukasus"),
-        QStringLiteral("KonigsPlatz"),
-        QStringLiteral("Krasnyi Oktyabr"),
-        QStringLiteral("LyesKrovy"),
-        QStringLiteral("Odessa"),
-        QStringLiteral("Ogledow"),
-        QStringLiteral("Rakowice"),
-        QStringLiteral("StalingradKessel"),
-        QString::fromLatin1(kNoLevelMapName),
-        QStringLiteral("Black Day July_B1"),
-        QStringLiteral("Orel"),
+        QString::fromLatin1(kBlankMapName),  QStringLiteral("Arad"),
+        QStringLiteral("Baksan Valley"),     QStringLiteral("Barashka"),
+        QStringLiteral("Basovka"),           QStringLiteral("Bondarevo"),
+        QStringLiteral("Hedgehog"),          QStringLiteral("Kaukasus"),
+        QStringLiteral("KonigsPlatz"),       QStringLiteral("Krasnyi Oktyabr"),
+        QStringLiteral("LyesKrovy"),         QStringLiteral("Odessa"),
+        QStringLiteral("Ogledow"),           QStringLiteral("Rakowice"),
+        QStringLiteral("StalingradKessel"),  QString::fromLatin1(kNoLevelMapName),
+        QStringLiteral("Black Day July_B1"), QStringLiteral("Orel"),
     };
     return names;
 }
 
-bool isCatalogueMap(const QString& name) { return find(name) != nullptr; }
+bool isCatalogueMap(const QString& name) {
+    return find(name) != nullptr;
+}
 
 QString catalogueMapPath(const QString& name) {
     const Entry* e = find(name);

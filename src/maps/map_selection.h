@@ -16,7 +16,7 @@ class SessionLink;
 // mapTextChanged().
 class MapSelection : public QObject {
     Q_OBJECT
-public:
+  public:
     // Finds a built-in board picture by its exact name (null when unknown).
     using Lookup = std::function<QImage(const QString& name)>;
 
@@ -34,10 +34,10 @@ public:
     // A map name from the host (an "M:" packet or the welcome).
     bool ApplyMap(const QString& name);
 
-signals:
+  signals:
     void mapTextChanged(const QString& name);
 
-private:
+  private:
     void notFound();
 
     Board& m_board;

@@ -53,7 +53,7 @@ const QString kBmpSuffix = QStringLiteral(".bmp");
 
 // Turns the board's mouse input off for as long as it lives.
 class InputPause {
-public:
+  public:
     explicit InputPause(BoardAccess& board) : m_board(board) {
         m_board.setBoardInputEnabled(false);
     }
@@ -61,7 +61,7 @@ public:
     InputPause(const InputPause&) = delete;
     InputPause& operator=(const InputPause&) = delete;
 
-private:
+  private:
     BoardAccess& m_board;
 };
 
@@ -105,8 +105,7 @@ QString SavedBoards::mapNameForPath(const QString& path) {
 }
 
 void SavedBoards::fail(int number, const QString& description) {
-    m_prompts.message(kProgramName,
-                      QString::number(number) + QStringLiteral(": ") + description,
+    m_prompts.message(kProgramName, QString::number(number) + QStringLiteral(": ") + description,
                       Prompts::Icon::Critical);
 }
 

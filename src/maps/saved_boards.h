@@ -13,7 +13,7 @@ class Prompts;
 // What saving and loading boards need of the board and the main window. The
 // main window implements it over the board's canvases and its selectors.
 class BoardAccess {
-public:
+  public:
     virtual ~BoardAccess() = default;
 
     // The board as displayed (`picMap`), with everything drawn on it.
@@ -38,7 +38,7 @@ public:
 // Saving the board as a bitmap under "Saved Maps/<map name>/" and putting a
 // picture file on the board again. Both stay local: nothing is sent to peers.
 class SavedBoards {
-public:
+  public:
     static constexpr char kFolder[] = "Saved Maps";
     static constexpr char kCustomFolder[] = "Custom";
     static constexpr char kSaveTitle[] = "Save Map";
@@ -64,7 +64,7 @@ public:
     // the program runs on.
     static bool isSafeFileName(const QString& name);
 
-private:
+  private:
     void fail(int number, const QString& description);
 
     BoardAccess& m_board;

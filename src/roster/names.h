@@ -22,7 +22,7 @@ QString stripNameSeparators(const QString& name);
 // For the user-name box: refuses ':' and ',' as they are typed or pasted.
 class RosterNameValidator final : public QValidator {
     Q_OBJECT
-public:
+  public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;

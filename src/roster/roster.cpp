@@ -1,10 +1,10 @@
 #include "roster/roster.h"
 
 #include "common/classes.h"
+#include "common/prompts.h"
 #include "roster/names.h"
 #include "session/link.h"
 #include "session/packets.h"
-#include "common/prompts.h"
 
 #include <QPersistentModelIndex>
 
@@ -30,8 +30,12 @@ void Roster::setUserNameSource(std::function<QString()> source) {
     m_userName = std::move(source);
 }
 
-bool Roster::isHost() const { return m_link.role() == Role::Host; }
-bool Roster::isClient() const { return m_link.role() == Role::Client; }
+bool Roster::isHost() const {
+    return m_link.role() == Role::Host;
+}
+bool Roster::isClient() const {
+    return m_link.role() == Role::Client;
+}
 
 QString Roster::hostRowName(const QString& userName) const {
     return sanitizePeerName(userName) + kHostSuffix;

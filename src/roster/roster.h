@@ -23,7 +23,7 @@ class SessionLink;
 // without a widget.
 class Roster final : public QObject {
     Q_OBJECT
-public:
+  public:
     // The host's own row is its user name followed by this.
     static constexpr QLatin1String kHostSuffix{" - Host"};
     static constexpr QLatin1String kAddBotTitle{"Add Player"};
@@ -86,19 +86,19 @@ public:
     // A double-click: the current cell's colour goes to the selected tool.
     void applyCurrentCellColor();
 
-public slots:
+  public slots:
     void imgPlayerAdd_Click();
     void imgPlayerRemove_Click();
     // Left: the current row's text colour steps on. Right: every row back to
     // the grid's text colour, and the grid's colour steps on.
     void imgText_MouseUp(Qt::MouseButton button);
 
-signals:
+  signals:
     // A row's colour (0x00BBGGRR, 0 when none was chosen) for the selected
     // drawing tool: the pen takes it, a marker tool is tinted with it.
     void toolColorChosen(quint32 color);
 
-private:
+  private:
     bool isHost() const;
     bool isClient() const;
     QString hostRowName(const QString& userName) const;

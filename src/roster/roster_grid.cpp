@@ -1,8 +1,8 @@
 #include "roster/roster_grid.h"
 
 #include "common/classes.h"
-#include "roster/roster.h"
 #include "common/units.h"
+#include "roster/roster.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -40,7 +40,7 @@ namespace {
 // its name, the class icon centred, and a light frame around the current row
 // (the style's selection look would hide the row colours).
 class RosterDelegate final : public QStyledItemDelegate {
-public:
+  public:
     static constexpr int kTextPadding = 3;
     static constexpr int kIconSize = 20;
     static constexpr qreal kCodeFontPoints = 6.0;

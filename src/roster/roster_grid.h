@@ -28,7 +28,7 @@ std::optional<QString> classCodeOfDrop(const QMimeData* data, bool startedInThis
 // and hands the user's actions to the Roster.
 class RosterGrid final : public QTableView {
     Q_OBJECT
-public:
+  public:
     static constexpr int kRowHeightTwips = 300;
     static constexpr int kClassColumnTwips = 300;
     static constexpr int kNameColumnTwips = 2000;
@@ -41,7 +41,7 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -51,7 +51,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
-private:
+  private:
     void followPointer(int y);
 
     Roster& m_roster;

@@ -25,7 +25,7 @@ struct RosterRow {
 // per participant or bot. Knows nothing of sessions; the Roster drives it.
 class RosterModel final : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClassColumn = 0;
     static constexpr int kNameColumn = 1;
     static constexpr int kSlotColumn = 2;
@@ -74,7 +74,7 @@ public:
     // The rows as they travel in a U packet.
     std::vector<packets::RosterRecord> records() const;
 
-private:
+  private:
     void changedRow(int row, int firstColumn, int lastColumn);
 
     QList<RosterRow> m_rows;

@@ -35,16 +35,24 @@ ErrorInfo errorInfo(int number) {
 
 ErrorInfo errorFromSocket(QAbstractSocket::SocketError error) {
     switch (error) {
-    case QAbstractSocket::AddressInUseError: return errorInfo(errors::kAddressInUse);
-    case QAbstractSocket::ConnectionRefusedError: return errorInfo(errors::kConnectionRefused);
-    case QAbstractSocket::HostNotFoundError: return errorInfo(errors::kHostNotFound);
-    case QAbstractSocket::SocketTimeoutError: return errorInfo(errors::kTimedOut);
-    case QAbstractSocket::NetworkError: return errorInfo(errors::kNetworkUnreachable);
-    case QAbstractSocket::RemoteHostClosedError: return errorInfo(errors::kConnectionReset);
-    case QAbstractSocket::SocketAccessError: return errorInfo(errors::kAccessDenied);
+    case QAbstractSocket::AddressInUseError:
+        return errorInfo(errors::kAddressInUse);
+    case QAbstractSocket::ConnectionRefusedError:
+        return errorInfo(errors::kConnectionRefused);
+    case QAbstractSocket::HostNotFoundError:
+        return errorInfo(errors::kHostNotFound);
+    case QAbstractSocket::SocketTimeoutError:
+        return errorInfo(errors::kTimedOut);
+    case QAbstractSocket::NetworkError:
+        return errorInfo(errors::kNetworkUnreachable);
+    case QAbstractSocket::RemoteHostClosedError:
+        return errorInfo(errors::kConnectionReset);
+    case QAbstractSocket::SocketAccessError:
+        return errorInfo(errors::kAccessDenied);
     case QAbstractSocket::SocketAddressNotAvailableError:
         return errorInfo(errors::kAddressNotAvailable);
-    default: return errorInfo(errors::kSocketError);
+    default:
+        return errorInfo(errors::kSocketError);
     }
 }
 

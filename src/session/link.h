@@ -11,7 +11,7 @@ enum class Role { None, Host, Client };
 // rendered, and the send loops. Implemented by Session; tests use a recording
 // double. Subsystems never touch sockets.
 class SessionLink {
-public:
+  public:
     virtual ~SessionLink() = default;
 
     virtual Role role() const = 0;

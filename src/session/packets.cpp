@@ -99,8 +99,12 @@ template <typename Int> std::optional<Int> toInt(QByteArrayView text) {
 }
 } // namespace
 
-std::optional<std::int16_t> toInt16(QByteArrayView text) { return toInt<std::int16_t>(text); }
-std::optional<std::int32_t> toInt32(QByteArrayView text) { return toInt<std::int32_t>(text); }
+std::optional<std::int16_t> toInt16(QByteArrayView text) {
+    return toInt<std::int16_t>(text);
+}
+std::optional<std::int32_t> toInt32(QByteArrayView text) {
+    return toInt<std::int32_t>(text);
+}
 
 int leadingNumber(QByteArrayView text) {
     int v = 0;
@@ -111,7 +115,9 @@ int leadingNumber(QByteArrayView text) {
 
 // ---------------------------------------------------------------- fields
 
-QList<QByteArray> split(const QByteArray& text, char separator) { return text.split(separator); }
+QList<QByteArray> split(const QByteArray& text, char separator) {
+    return text.split(separator);
+}
 
 QByteArray field(const QByteArray& packet, int n) {
     qsizetype start = 0;
@@ -219,16 +225,34 @@ QByteArray status(bool connected) {
 QByteArray welcome(const QString& map, int zoomFactor) {
     return "X:" + encode(map) + ':' + encode(zoomText(zoomFactor)) + "++";
 }
-QByteArray userName(const QString& name) { return "N:" + encode(name); }
-QByteArray disconnect() { return "D:Disconnect"; }
-QByteArray mapName(const QString& name) { return "M:" + encode(name); }
-QByteArray chat(const QString& text) { return "C:" + encode(text); }
-QByteArray zoom(int level) { return "Z:" + QByteArray::number(level); }
-QByteArray lock(bool locked) { return locked ? QByteArray("B:True++") : QByteArray("B:False++"); }
-QByteArray clear() { return "O++"; }
+QByteArray userName(const QString& name) {
+    return "N:" + encode(name);
+}
+QByteArray disconnect() {
+    return "D:Disconnect";
+}
+QByteArray mapName(const QString& name) {
+    return "M:" + encode(name);
+}
+QByteArray chat(const QString& text) {
+    return "C:" + encode(text);
+}
+QByteArray zoom(int level) {
+    return "Z:" + QByteArray::number(level);
+}
+QByteArray lock(bool locked) {
+    return locked ? QByteArray("B:True++") : QByteArray("B:False++");
+}
+QByteArray clear() {
+    return "O++";
+}
 
-QString zoomText(int factor) { return QString::number(factor) + QLatin1Char('x'); }
-int zoomFactor(const QString& text) { return leadingNumber(encode(text)); }
+QString zoomText(int factor) {
+    return QString::number(factor) + QLatin1Char('x');
+}
+int zoomFactor(const QString& text) {
+    return leadingNumber(encode(text));
+}
 
 namespace {
 bool startsWithKind(const QByteArray& packet, char kind) {
@@ -268,15 +292,23 @@ std::optional<int> parseZoom(const QByteArray& packet) {
     return std::nullopt;
 }
 
-QString parseMapName(const QByteArray& packet) { return decode(field(packet, 1)); }
+QString parseMapName(const QByteArray& packet) {
+    return decode(field(packet, 1));
+}
 
-QString parseChat(const QByteArray& packet) { return decode(packet.mid(2)); }
+QString parseChat(const QByteArray& packet) {
+    return decode(packet.mid(2));
+}
 
 // ---------------------------------------------------------------- board items
 
 namespace {
-QByteArray decimal(std::uint32_t colour) { return QByteArray::number(std::int32_t(colour)); }
-QByteArray position(int x, int y) { return QByteArray::number(x) + ',' + QByteArray::number(y); }
+QByteArray decimal(std::uint32_t colour) {
+    return QByteArray::number(std::int32_t(colour));
+}
+QByteArray position(int x, int y) {
+    return QByteArray::number(x) + ',' + QByteArray::number(y);
+}
 } // namespace
 
 QByteArray strokePoint(std::uint32_t colour, int x, int y) {
@@ -285,7 +317,9 @@ QByteArray strokePoint(std::uint32_t colour, int x, int y) {
 QByteArray strokeLine(std::uint32_t colour, int x, int y) {
     return "L," + decimal(colour) + ':' + position(x, y) + "++";
 }
-QByteArray erase(int x, int y) { return "E:" + position(x, y) + "++"; }
+QByteArray erase(int x, int y) {
+    return "E:" + position(x, y) + "++";
+}
 QByteArray marker(std::uint32_t colour, int kind, int x, int y) {
     return "I," + decimal(colour) + ',' + QByteArray::number(kind) + ':' + position(x, y) + "++";
 }

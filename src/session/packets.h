@@ -75,7 +75,9 @@ constexpr bool isUnterminatedKind(char letter) {
     const Kind* k = kindOf(letter);
     return k && !k->terminated;
 }
-constexpr bool isKnownKind(char letter) { return kindOf(letter) != nullptr; }
+constexpr bool isKnownKind(char letter) {
+    return kindOf(letter) != nullptr;
+}
 // Kinds that travel on the drawing channel (and that SendToAllPeers routes there).
 constexpr bool isDrawingKind(char letter) {
     const Kind* k = kindOf(letter);
@@ -130,7 +132,7 @@ QByteArray field(const QByteArray& packet, int n);
 // - A buffer that grows past kMaxBuffer without completing a packet is
 //   discarded; the connection itself is the owner's business.
 class Framer {
-public:
+  public:
     static constexpr int kMaxBuffer = 64 * 1024;
     static constexpr int kIdleFlushMs = 20;
 
@@ -145,7 +147,7 @@ public:
     int discards() const { return m_discards; }
     void reset();
 
-private:
+  private:
     void drain(std::vector<QByteArray>& out);
     void discard();
 
@@ -160,15 +162,15 @@ bool beginsNewPacket(const QByteArray& arrival);
 
 // ---------------------------------------------------------------- session
 
-QByteArray status(bool connected);                       // "S:Connected++"
-QByteArray welcome(const QString& map, int zoomFactor);  // "X:" map ":" factor "x++"
-QByteArray userName(const QString& name);                // "N:" name
-QByteArray disconnect();                                 // "D:Disconnect"
-QByteArray mapName(const QString& name);                 // "M:" name
-QByteArray chat(const QString& text);                    // "C:" text
-QByteArray zoom(int level);                              // "Z:" level
-QByteArray lock(bool locked);                            // "B:True++"
-QByteArray clear();                                      // "O++"
+QByteArray status(bool connected);                      // "S:Connected++"
+QByteArray welcome(const QString& map, int zoomFactor); // "X:" map ":" factor "x++"
+QByteArray userName(const QString& name);               // "N:" name
+QByteArray disconnect();                                // "D:Disconnect"
+QByteArray mapName(const QString& name);                // "M:" name
+QByteArray chat(const QString& text);                   // "C:" text
+QByteArray zoom(int level);                             // "Z:" level
+QByteArray lock(bool locked);                           // "B:True++"
+QByteArray clear();                                     // "O++"
 
 // The zoom list's text for a factor ("1x", "2x") and the factor a zoom text
 // names (its leading digits; 0 when none).
@@ -202,11 +204,12 @@ QString parseChat(const QByteArray& packet);
 // Stroke items travel on the drawing channel, markers and class icons on the
 // control channel; all end with "++". Colours are 0x00BBGGRR values written
 // as signed decimal text; X and Y are board pixels.
-QByteArray strokePoint(std::uint32_t colour, int x, int y);      // "P," colour ":" X "," Y "++"
-QByteArray strokeLine(std::uint32_t colour, int x, int y);       // "L," colour ":" X "," Y "++"
-QByteArray erase(int x, int y);                                  // "E:" X "," Y "++"
-QByteArray marker(std::uint32_t colour, int kind, int x, int y); // "I," colour "," kind ":" X "," Y "++"
-QByteArray classIcon(const QString& code, int x, int y);         // "G," code ":" X "," Y "++"
+QByteArray strokePoint(std::uint32_t colour, int x, int y); // "P," colour ":" X "," Y "++"
+QByteArray strokeLine(std::uint32_t colour, int x, int y);  // "L," colour ":" X "," Y "++"
+QByteArray erase(int x, int y);                             // "E:" X "," Y "++"
+QByteArray marker(std::uint32_t colour, int kind, int x,
+                  int y);                                // "I," colour "," kind ":" X "," Y "++"
+QByteArray classIcon(const QString& code, int x, int y); // "G," code ":" X "," Y "++"
 
 // One received board item, taken apart. The head (before the first ':') is
 // split at ',': field 0 names the kind, the next fields carry the colour, the

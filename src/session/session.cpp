@@ -36,11 +36,16 @@ std::variant<quint16, ErrorInfo> portFromBox(const QString& text) {
 
 QString statusText(ConnectionState state) {
     switch (state) {
-    case ConnectionState::Idle: return QString();
-    case ConnectionState::HostReady: return QStringLiteral("Host Ready");
-    case ConnectionState::Waiting: return QStringLiteral("Please Wait...");
-    case ConnectionState::Connected: return QStringLiteral("Connected");
-    case ConnectionState::Disconnected: return QStringLiteral("Disconnected");
+    case ConnectionState::Idle:
+        return QString();
+    case ConnectionState::HostReady:
+        return QStringLiteral("Host Ready");
+    case ConnectionState::Waiting:
+        return QStringLiteral("Please Wait...");
+    case ConnectionState::Connected:
+        return QStringLiteral("Connected");
+    case ConnectionState::Disconnected:
+        return QStringLiteral("Disconnected");
     }
     return QString();
 }
@@ -48,10 +53,13 @@ QString statusText(ConnectionState state) {
 std::uint32_t statusColour(ConnectionState state) {
     switch (state) {
     case ConnectionState::HostReady:
-    case ConnectionState::Connected: return 0x0051F04D;    // green
-    case ConnectionState::Waiting: return 0x00C0C000;      // teal
+    case ConnectionState::Connected:
+        return 0x0051F04D; // green
+    case ConnectionState::Waiting:
+        return 0x00C0C000; // teal
     case ConnectionState::Idle:
-    case ConnectionState::Disconnected: return 0x003140F0; // red-orange
+    case ConnectionState::Disconnected:
+        return 0x003140F0; // red-orange
     }
     return 0x003140F0;
 }
@@ -144,7 +152,8 @@ void Session::StartHost(const SessionForm& form) {
         if (failure->number == errors::kAddressInUse) {
             SessionFailure inUse;
             inUse.title = kError;
-            inUse.text = QStringLiteral("Error: Port already in use.\r\nPlease select another port");
+            inUse.text =
+                QStringLiteral("Error: Port already in use.\r\nPlease select another port");
             inUse.focus = SessionFailure::Box::HostPort;
             emit failed(inUse);
         } else {
@@ -318,7 +327,9 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
             if (const auto name = packets::parseUserName(packet))
                 emit peerNamed(*name, slot);
         break;
-    case 'U': emit userListReceived(packets::parseUserList(packet)); break;
+    case 'U':
+        emit userListReceived(packets::parseUserList(packet));
+        break;
     case 'I':
     case 'G':
         if (const auto item = packets::parseBoardItem(packet))
@@ -329,8 +340,12 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         if (slot > 0)
             PeerLeaving(slot);
         break;
-    case 'M': emit mapReceived(packets::parseMapName(packet)); break;
-    case 'C': emit chatReceived(packets::parseChat(packet)); break;
+    case 'M':
+        emit mapReceived(packets::parseMapName(packet));
+        break;
+    case 'C':
+        emit chatReceived(packets::parseChat(packet));
+        break;
     case 'Z':
         if (const auto factor = packets::parseZoom(packet))
             emit zoomReceived(*factor);
@@ -339,7 +354,9 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         if (const auto locked = packets::parseLock(packet))
             emit lockReceived(*locked, slot);
         break;
-    case 'O': emit clearReceived(); break;
+    case 'O':
+        emit clearReceived();
+        break;
     case 'X':
         if (const auto welcome = packets::parseWelcome(packet))
             ApplyWelcome(*welcome);
@@ -352,7 +369,9 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         if (const auto change = packets::parseUserClass(packet))
             emit userClassReceived(*change);
         break;
-    default: showDataError(letter); break;
+    default:
+        showDataError(letter);
+        break;
     }
 }
 

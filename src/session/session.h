@@ -54,7 +54,7 @@ struct SessionFailure {
 // The subsystems answer through SessionLink.
 class Session : public QObject, public SessionLink {
     Q_OBJECT
-public:
+  public:
     static constexpr quint16 kDrawPort = 49300;
     // The slot counters are signed 16-bit numbers.
     static constexpr int kMaxSlots = std::numeric_limits<std::int16_t>::max();
@@ -95,7 +95,7 @@ public:
     SocketSlots& control() { return tcp1; }
     SocketSlots& drawing() { return tcpDraw; }
 
-signals:
+  signals:
     // The status label and the panels' buttons follow the state.
     void stateChanged(kelvarn::ConnectionState state);
     // The user must be told something.
@@ -127,7 +127,7 @@ signals:
     // A chat line: at the host from a peer, at a client from the host.
     void chatReceived(const QString& line);
 
-private:
+  private:
     void tcp1_ConnectionRequest(int slot);
     void tcpDraw_ConnectionRequest(int slot);
     void tcp1_DataArrival(int slot, const QByteArray& packet);

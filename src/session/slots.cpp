@@ -39,8 +39,7 @@ void enableKeepAlive(QTcpSocket* socket) {
 }
 } // namespace
 
-SocketSlots::SocketSlots(QString name, QObject* parent)
-    : QObject(parent), m_name(std::move(name)) {
+SocketSlots::SocketSlots(QString name, QObject* parent) : QObject(parent), m_name(std::move(name)) {
     qRegisterMetaType<kelvarn::ErrorInfo>();
     m_slots.push_back(std::make_unique<Slot>());
     m_connectTimer = new QTimer(this);
@@ -81,7 +80,9 @@ void SocketSlots::retire(QObject* object) {
     m_retired.emplace_back(object);
 }
 
-SocketSlots::Slot& SocketSlots::slotAt(int slot) { return *m_slots.at(std::size_t(slot)); }
+SocketSlots::Slot& SocketSlots::slotAt(int slot) {
+    return *m_slots.at(std::size_t(slot));
+}
 
 SocketSlots::State SocketSlots::state(int slot) const {
     if (slot < 0 || slot >= int(m_slots.size()))
@@ -94,10 +95,13 @@ SocketSlots::State SocketSlots::state(int slot) const {
     if (s.remoteClosed)
         return Closing;
     switch (s.socket->state()) {
-    case QAbstractSocket::ConnectedState: return Connected;
+    case QAbstractSocket::ConnectedState:
+        return Connected;
     case QAbstractSocket::HostLookupState:
-    case QAbstractSocket::ConnectingState: return Connecting;
-    default: return Closed;
+    case QAbstractSocket::ConnectingState:
+        return Connecting;
+    default:
+        return Closed;
     }
 }
 
@@ -136,16 +140,17 @@ void SocketSlots::connectTo(const QString& host, quint16 port) {
         enableKeepAlive(socket);
         emit connected(0);
     });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError e) {
-        Busy busy(*this);
-        Slot& s0 = *m_slots[0];
-        if (s0.socket != socket || !s0.connecting)
-            return;
-        s0.connecting = false;
-        m_connectTimer->stop();
-        releaseSocket(s0);
-        emit connectFailed(0, errorFromSocket(e));
-    });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError e) {
+                Busy busy(*this);
+                Slot& s0 = *m_slots[0];
+                if (s0.socket != socket || !s0.connecting)
+                    return;
+                s0.connecting = false;
+                m_connectTimer->stop();
+                releaseSocket(s0);
+                emit connectFailed(0, errorFromSocket(e));
+            });
     m_connectTimer->start(kConnectTimeoutMs);
     socket->connectToHost(host, port);
 }
@@ -408,7 +413,8 @@ QHostAddress SocketSlots::peerAddress(int slot) const {
 
 QString SocketSlots::localAddress() {
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
-        if (!(iface.flags() & QNetworkInterface::IsUp) || (iface.flags() & QNetworkInterface::IsLoopBack))
+        if (!(iface.flags() & QNetworkInterface::IsUp) ||
+            (iface.flags() & QNetworkInterface::IsLoopBack))
             continue;
         for (const QNetworkAddressEntry& entry : iface.addressEntries())
             if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)

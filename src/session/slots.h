@@ -25,7 +25,7 @@ namespace kelvarn {
 // its number, and every received byte comes out of here as a whole packet.
 class SocketSlots : public QObject {
     Q_OBJECT
-public:
+  public:
     // The socket states the protocol reasons about, with their classic numbers.
     enum State {
         Closed = 0,
@@ -97,7 +97,7 @@ public:
     // The machine's own IPv4 address as a local connection would use it.
     static QString localAddress();
 
-signals:
+  signals:
     // A connection request waits on the listening slot 0.
     void connectionRequest(int slot);
     // One whole packet arrived on a slot.
@@ -110,7 +110,7 @@ signals:
     // is now Closing.
     void dropped(int slot);
 
-private:
+  private:
     struct Slot {
         QPointer<QTcpSocket> socket;
         QPointer<QTcpServer> server;
@@ -130,13 +130,13 @@ private:
     // objects are retired and deleted only once every handler of this class
     // has returned; a Busy marks a handler that is running.
     class Busy {
-    public:
+      public:
         explicit Busy(SocketSlots& owner) : m_owner(owner) { ++m_owner.m_busy; }
         ~Busy();
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
 
-    private:
+      private:
         SocketSlots& m_owner;
     };
     void retire(QObject* object);

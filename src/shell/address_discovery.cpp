@@ -1,7 +1,7 @@
 #include "shell/address_discovery.h"
 
-#include "session/slots.h"
 #include "common/platform.h"
+#include "session/slots.h"
 
 #include <QPointer>
 

@@ -17,7 +17,7 @@ class Platform;
 // the address box, so a slow reply never overwrites a later choice.
 class AddressDiscovery final : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr char kFormLoad[] = "Form Load";
     static constexpr char kLocalIp[] = "Local IP";
     static constexpr char kExternalIp[] = "External IP";
@@ -48,13 +48,13 @@ public:
     // True while a lookup is on its way.
     bool isLooking() const { return m_looking; }
 
-signals:
+  signals:
     // The text the address box `txtIP` is to show.
     void addressChanged(const QString& text);
     // The item the selector `cboIP` is to show; only the start-up lookup sets it.
     void selectorChanged(const QString& item);
 
-private:
+  private:
     void lookup(std::function<void(const QByteArray& body)> done);
     QString localAddress() const;
 

@@ -2,9 +2,9 @@
 
 #include "common/assets.h"
 
-#include "shell/main_controls.h"
 #include "common/platform.h"
 #include "common/units.h"
+#include "shell/main_controls.h"
 #include "widgets/widgets.h"
 
 #include <QLabel>
@@ -18,7 +18,7 @@ namespace {
 
 // A label that opens a web address when clicked.
 class LinkLabel : public QLabel {
-public:
+  public:
     LinkLabel(const QString& text, QWidget* parent, std::function<void()> open)
         : QLabel(text, parent), m_open(std::move(open)) {
         setCursor(Qt::PointingHandCursor);
@@ -35,13 +35,13 @@ public:
         setPalette(p);
     }
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (rect().contains(e->position().toPoint()))
             m_open();
     }
 
-private:
+  private:
     std::function<void()> m_open;
 };
 

@@ -10,7 +10,7 @@ class Platform;
 // window: it outlives it and is destroyed by its own close box.
 class frmInfo : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr const char* kGroupAddress = "https://wwii-planners.example.org/";
 
     explicit frmInfo(Platform& platform);
@@ -18,10 +18,10 @@ public:
     // The product's home page: the folder "/Kelvarn/" on the update server.
     static QString homePage();
 
-signals:
+  signals:
     void linkOpened(const QString& target);
 
-private:
+  private:
     Platform& m_platform;
 };
 

@@ -43,13 +43,15 @@ constexpr std::uint32_t kBoxColour = 0x00CBD3DE;
 constexpr std::uint32_t kFlagColour = 0x000080FF;
 constexpr QSize kClientSize(863, 717);
 
-QImage mapPicture(const QString& name) { return catalogueMap(name).value_or(QImage()); }
+QImage mapPicture(const QString& name) {
+    return catalogueMap(name).value_or(QImage());
+}
 } // namespace
 
 // Saving and loading work on the board, the map list and the zoom list
 // through this.
 class MainBoardAccess final : public BoardAccess {
-public:
+  public:
     MainBoardAccess(frmKelvarn& window, Board& board, BoardView& view, MapSelection& maps)
         : m_window(window), m_board(board), m_view(view), m_maps(maps) {}
 
@@ -66,7 +68,7 @@ public:
     }
     void setBoardInputEnabled(bool enabled) override { m_view.setEnabled(enabled); }
 
-private:
+  private:
     frmKelvarn& m_window;
     Board& m_board;
     BoardView& m_view;
@@ -161,9 +163,9 @@ void frmKelvarn::showSessionState(ConnectionState state) {
     // A client sees none of the host's controls; Connect gives way to
     // Disconnect while joining or joined, Start Host to Stop while hosting.
     const bool joining = state == ConnectionState::Waiting || state == ConnectionState::Connected;
-    for (QWidget* w : std::initializer_list<QWidget*>{c.cboZoom, c.cboMap, c.imgClear, c.imgLoad,
-                                                      c.fraClasses, c.imgPlayerAdd,
-                                                      c.imgPlayerRemove})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c.cboZoom, c.cboMap, c.imgClear, c.imgLoad, c.fraClasses,
+                                         c.imgPlayerAdd, c.imgPlayerRemove})
         w->setVisible(state != ConnectionState::Connected);
     c.imgConnect->setVisible(!joining);
     c.imgClientDisconnect->setVisible(joining);
@@ -173,10 +175,14 @@ void frmKelvarn::showSessionState(ConnectionState state) {
 
 QWidget* frmKelvarn::box(SessionFailure::Box box) const {
     switch (box) {
-    case SessionFailure::Box::UserName: return c.txtUser;
-    case SessionFailure::Box::HostPort: return c.txtHostPort;
-    case SessionFailure::Box::JoinAddress: return c.txtJoinIP;
-    case SessionFailure::Box::JoinPort: return c.txtPort;
+    case SessionFailure::Box::UserName:
+        return c.txtUser;
+    case SessionFailure::Box::HostPort:
+        return c.txtHostPort;
+    case SessionFailure::Box::JoinAddress:
+        return c.txtJoinIP;
+    case SessionFailure::Box::JoinPort:
+        return c.txtPort;
     }
     return c.txtUser;
 }
@@ -207,9 +213,8 @@ void frmKelvarn::wireBoard() {
     });
     connect(b, &Board::lockChanged, this,
             [this] { c.shpBorder->setOutline(m_board->borderColour()); });
-    connect(b, &Board::toolSelected, this, [this](Tool, int left) {
-        c.imgSlider->move(twips(left), c.imgSlider->y());
-    });
+    connect(b, &Board::toolSelected, this,
+            [this](Tool, int left) { c.imgSlider->move(twips(left), c.imgSlider->y()); });
     connect(b, &Board::toolColourChanged, this, [this](Tool tool) { showTool(int(tool)); });
     connect(b, &Board::zoomChanged, this, [this](int factor) {
         const QSignalBlocker block(c.cboZoom);
@@ -246,7 +251,9 @@ void frmKelvarn::showTool(int tool) {
         l->setPalette(p);
     };
     switch (Tool(tool)) {
-    case Tool::Pen: colourSwatch(c.picColor, m_board->toolColour(Tool::Pen)); break;
+    case Tool::Pen:
+        colourSwatch(c.picColor, m_board->toolColour(Tool::Pen));
+        break;
     case Tool::Attack:
     case Tool::Defend: {
         QLabel* l = Tool(tool) == Tool::Attack ? c.picAttack : c.picDefend;
@@ -346,8 +353,12 @@ void frmKelvarn::Form_Load() {
 
 // ---------------------------------------------------------------- panels
 
-void frmKelvarn::imgHost_Click() { c.fraHost->show(); }
-void frmKelvarn::imgBackHost_Click() { c.fraHost->hide(); }
+void frmKelvarn::imgHost_Click() {
+    c.fraHost->show();
+}
+void frmKelvarn::imgBackHost_Click() {
+    c.fraHost->hide();
+}
 
 void frmKelvarn::imgJoin_Click() {
     if (c.txtUser->text().isEmpty()) {
@@ -364,10 +375,18 @@ void frmKelvarn::imgBackJoin_Click() {
     c.fraUsername->show();
 }
 
-void frmKelvarn::imgHostStart_Click() { m_session->StartHost(sessionForm()); }
-void frmKelvarn::imgConnect_Click() { m_session->Connect(sessionForm()); }
-void frmKelvarn::imgClientDisconnect_Click() { m_session->DisconnectAll(); }
-void frmKelvarn::imgHostDisconnect_Click() { m_session->DisconnectAll(); }
+void frmKelvarn::imgHostStart_Click() {
+    m_session->StartHost(sessionForm());
+}
+void frmKelvarn::imgConnect_Click() {
+    m_session->Connect(sessionForm());
+}
+void frmKelvarn::imgClientDisconnect_Click() {
+    m_session->DisconnectAll();
+}
+void frmKelvarn::imgHostDisconnect_Click() {
+    m_session->DisconnectAll();
+}
 
 void frmKelvarn::imgInfo_Click() {
     // One info window however often the button is clicked.
@@ -452,8 +471,12 @@ void frmKelvarn::Form_Unload() {
     m_chatWindow->closeWindow();
 }
 
-void frmKelvarn::imgChat_Click() { m_chatWindow->imgChat_Click(); }
+void frmKelvarn::imgChat_Click() {
+    m_chatWindow->imgChat_Click();
+}
 
 } // namespace kelvarn
 
-kelvarn::frmInfo* kelvarn::frmKelvarn::infoWindow() const { return m_info; }
+kelvarn::frmInfo* kelvarn::frmKelvarn::infoWindow() const {
+    return m_info;
+}

@@ -28,7 +28,7 @@ class frmInfo;
 // is a switchboard; the work happens in the subsystems.
 class frmKelvarn : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Prompts and platform are the seams of dialogs and the outside world; the
     // window does not own them.
     frmKelvarn(Prompts& prompts, Platform& platform, QWidget* parent = nullptr);
@@ -67,13 +67,13 @@ public:
     void LayoutMainWindow();
     frmInfo* infoWindow() const;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
+  private:
     void wireSession();
     void wireControls();
     void wireBoard();

@@ -1,7 +1,7 @@
 #include "shell/main_controls.h"
 
-#include "common/classes.h"
 #include "common/assets.h"
+#include "common/classes.h"
 #include "common/units.h"
 #include "widgets/widgets.h"
 
@@ -18,7 +18,6 @@
 namespace kelvarn {
 
 namespace {
-
 
 void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twipsRect(left, top, width, height));
@@ -43,8 +42,8 @@ QFrame* panel(QWidget* parent, int l, int t, int w, int h) {
     return f;
 }
 
-QLabel* label(QWidget* parent, const QString& text, int l, int t, int w, int h,
-              Qt::Alignment align, const QFont& font, std::uint32_t colour = 0) {
+QLabel* label(QWidget* parent, const QString& text, int l, int t, int w, int h, Qt::Alignment align,
+              const QFont& font, std::uint32_t colour = 0) {
     auto* lab = new QLabel(text, parent);
     lab->setAlignment(align | Qt::AlignVCenter);
     lab->setFont(font);
@@ -127,8 +126,8 @@ void buildClientArea(MainControls& c, QWidget* window) {
     place(c.Command1, 6240, 7320, 735, 255);
     c.Command1->hide();
     c.fraRtMenu = frame(window, 10425, 195, 2340, 10050, 0x00808080);
-    c.imgInfo = button(window, assets::kButtonInfo, QStringLiteral("i"), 11715,
-                       10305, QSize(16, 15));
+    c.imgInfo =
+        button(window, assets::kButtonInfo, QStringLiteral("i"), 11715, 10305, QSize(16, 15));
     c.imgInfo->setPressedOffset(QPoint(-1, -1));
     c.imgUIBottomRt = picture(window, assets::kSkinBottomRight, 12750, 10560, 195, 195);
     c.lblVersion = label(window, QStringLiteral("v. ") + QStringLiteral(KELVARN_VERSION), 11775,
@@ -180,14 +179,12 @@ void buildTray(MainControls& c) {
     QWidget* btns = c.fraTrayBtns;
     c.cboZoom = selector(btns, {QStringLiteral("1x"), QStringLiteral("2x")}, 0, 45, 615, 300,
                          0x00B4B9C0, 0x00000000, verdana(6.75));
-    c.imgChat = button(btns, assets::kChat, QStringLiteral("C"), 990, 45,
-                       QSize(20, 20), QStringLiteral("Chat Window"));
-    c.imgSave = button(btns, assets::kButtonSave, QStringLiteral("Save"), 1665, 45,
-                       QSize(54, 20));
-    c.imgLoad = button(btns, assets::kButtonLoad, QStringLiteral("Load"), 2610, 45,
-                       QSize(54, 20));
-    c.imgClear = button(btns, assets::kButtonClear, QStringLiteral("Clear"), 3555,
-                        45, QSize(54, 20));
+    c.imgChat = button(btns, assets::kChat, QStringLiteral("C"), 990, 45, QSize(20, 20),
+                       QStringLiteral("Chat Window"));
+    c.imgSave = button(btns, assets::kButtonSave, QStringLiteral("Save"), 1665, 45, QSize(54, 20));
+    c.imgLoad = button(btns, assets::kButtonLoad, QStringLiteral("Load"), 2610, 45, QSize(54, 20));
+    c.imgClear =
+        button(btns, assets::kButtonClear, QStringLiteral("Clear"), 3555, 45, QSize(54, 20));
 }
 
 // ---------------------------------------------------------------- right-hand menu
@@ -207,12 +204,12 @@ void buildRightMenu(MainControls& c) {
     c.lstMembers->setFont(verdana(8.25));
     c.fraClasses = panel(menu, 0, 6780, 2535, 1485);
     c.fraUsername = panel(menu, -120, 8355, 2535, 1830);
-    c.imgPlayerRemove = button(menu, assets::kButtonRemove, QStringLiteral("-"), 90,
-                               270, QSize(11, 11), QStringLiteral("Remove Bot"));
-    c.imgPlayerAdd = button(menu, assets::kButtonAdd, QStringLiteral("+"), 90, 60,
-                            QSize(11, 11), QStringLiteral("Add Bot"));
-    c.imgText = button(menu, assets::kButtonTextColor, QStringLiteral("T"), 2070,
-                       225, QSize(13, 14), QStringLiteral("Change Text Color"));
+    c.imgPlayerRemove = button(menu, assets::kButtonRemove, QStringLiteral("-"), 90, 270,
+                               QSize(11, 11), QStringLiteral("Remove Bot"));
+    c.imgPlayerAdd = button(menu, assets::kButtonAdd, QStringLiteral("+"), 90, 60, QSize(11, 11),
+                            QStringLiteral("Add Bot"));
+    c.imgText = button(menu, assets::kButtonTextColor, QStringLiteral("T"), 2070, 225,
+                       QSize(13, 14), QStringLiteral("Change Text Color"));
     auto* line6 = new RuleWidget(menu, -75, 0, 315, 0);
     auto* line2 = new RuleWidget(menu, 2325, 120, 2325, 0);
     auto* line1 = new RuleWidget(menu, 2160, 0, 2400, 0);
@@ -223,8 +220,8 @@ void buildRightMenu(MainControls& c) {
     place(shape2, 120, 480, 2055, 4815);
     c.Label1 = label(menu, QStringLiteral("Users"), 0, 120, 2295, 255, Qt::AlignHCenter,
                      verdana(9.75, true));
-    c.lblStatus = label(menu, QString(), 0, 6000, 2340, 375, Qt::AlignHCenter, verdana(9, true),
-                        0x0051F04D);
+    c.lblStatus =
+        label(menu, QString(), 0, 6000, 2340, 375, Qt::AlignHCenter, verdana(9, true), 0x0051F04D);
     c.lblStatus->setAutoFillBackground(true);
     {
         QPalette p = c.lblStatus->palette();
@@ -233,10 +230,10 @@ void buildRightMenu(MainControls& c) {
     }
     auto* shape1 = new ShapeWidget(menu, 0x00A0A3A5, true);
     place(shape1, 0, 0, 2340, 615);
-    stackFrontToBack({c.fraHost, c.fraJoin, c.grdUsers, c.cboMap, c.lstMembers, c.fraClasses,
-                      c.fraUsername},
-                     {c.imgPlayerRemove, c.imgPlayerAdd, c.imgText, line6, line2, line1,
-                      c.shpRtMenuLn, c.Shape3, shape2, c.Label1, c.lblStatus, shape1});
+    stackFrontToBack(
+        {c.fraHost, c.fraJoin, c.grdUsers, c.cboMap, c.lstMembers, c.fraClasses, c.fraUsername},
+        {c.imgPlayerRemove, c.imgPlayerAdd, c.imgText, line6, line2, line1, c.shpRtMenuLn, c.Shape3,
+         shape2, c.Label1, c.lblStatus, shape1});
 }
 
 // ---------------------------------------------------------------- host panel
@@ -247,12 +244,12 @@ void buildHostPanel(MainControls& c) {
     c.txtIP = textBox(host, QString(), 240, 720, 1410, 285);
     c.cboIP = selector(host, {QStringLiteral("External IP"), QStringLiteral("Local IP")}, 240, 480,
                        1410, 285, 0x00636669, 0x00CBD3DE, smallFonts(6.75));
-    c.imgBackHost = button(host, assets::kButtonBack, QStringLiteral("<<"), 240,
-                           1200, QSize(20, 20), QStringLiteral("Back"));
-    c.imgHostStart = button(host, assets::kButtonStart, QStringLiteral("Start"), 840,
-                            1200, QSize(62, 20));
-    c.imgHostDisconnect = button(host, assets::kButtonDisconnect,
-                                 QStringLiteral("Disconnect"), 720, 1200, QSize(78, 20));
+    c.imgBackHost = button(host, assets::kButtonBack, QStringLiteral("<<"), 240, 1200,
+                           QSize(20, 20), QStringLiteral("Back"));
+    c.imgHostStart =
+        button(host, assets::kButtonStart, QStringLiteral("Start"), 840, 1200, QSize(62, 20));
+    c.imgHostDisconnect = button(host, assets::kButtonDisconnect, QStringLiteral("Disconnect"), 720,
+                                 1200, QSize(78, 20));
     c.imgHostDisconnect->hide();
     auto* hostPortLabel = label(host, QStringLiteral("Port:"), 1755, 480, 615, 255, Qt::AlignLeft,
                                 QFont(), 0x00CBD3DE);
@@ -265,8 +262,9 @@ void buildHostPanel(MainControls& c) {
     auto* hostTitle = label(host, QStringLiteral("Host Session"), 240, 90, 2055, 255,
                             Qt::AlignHCenter, verdana(8.25));
     panelChrome(host, QRect(120, 360, 2355, 1335), QRect(120, 0, 2385, 495));
-    stackFrontToBack({c.txtHostPort, c.txtIP, c.cboIP},
-                     {c.imgBackHost, c.imgHostStart, c.imgHostDisconnect, hostPortLabel, hostTitle});
+    stackFrontToBack(
+        {c.txtHostPort, c.txtIP, c.cboIP},
+        {c.imgBackHost, c.imgHostStart, c.imgHostDisconnect, hostPortLabel, hostTitle});
 }
 
 // ---------------------------------------------------------------- join panel
@@ -275,23 +273,22 @@ void buildJoinPanel(MainControls& c) {
     QWidget* join = c.fraJoin;
     c.txtJoinIP = textBox(join, QString(), 840, 480, 1515, 285);
     c.txtPort = textBox(join, QStringLiteral("49278"), 840, 840, 930, 285);
-    c.imgBackJoin = button(join, assets::kButtonBack, QStringLiteral("<<"), 240,
-                           1260, QSize(20, 20), QStringLiteral("Back"));
-    c.imgConnect = button(join, assets::kButtonConnect, QStringLiteral("Connect"),
-                          840, 1260, QSize(62, 20));
+    c.imgBackJoin = button(join, assets::kButtonBack, QStringLiteral("<<"), 240, 1260,
+                           QSize(20, 20), QStringLiteral("Back"));
+    c.imgConnect =
+        button(join, assets::kButtonConnect, QStringLiteral("Connect"), 840, 1260, QSize(62, 20));
     auto* joinTitle = label(join, QStringLiteral("Join Session"), 360, 90, 1935, 255,
                             Qt::AlignHCenter, verdana(8.25));
     auto* ipLabel = label(join, QStringLiteral("IP:"), 360, 480, 375, 255, Qt::AlignRight,
                           verdana(8.25), 0x00CBD3DE);
-    c.imgClientDisconnect = button(join, assets::kButtonDisconnect,
-                                   QStringLiteral("Disconnect"), 720, 1260, QSize(78, 20));
+    c.imgClientDisconnect = button(join, assets::kButtonDisconnect, QStringLiteral("Disconnect"),
+                                   720, 1260, QSize(78, 20));
     c.imgClientDisconnect->hide();
     auto* portLabel = label(join, QStringLiteral("Port:"), 240, 840, 495, 255, Qt::AlignRight,
                             verdana(8.25), 0x00CBD3DE);
     panelChrome(join, QRect(120, 360, 2340, 1305), QRect(120, 0, 2370, 495));
-    stackFrontToBack({c.txtJoinIP, c.txtPort},
-                     {c.imgBackJoin, c.imgConnect, joinTitle, ipLabel, c.imgClientDisconnect,
-                      portLabel});
+    stackFrontToBack({c.txtJoinIP, c.txtPort}, {c.imgBackJoin, c.imgConnect, joinTitle, ipLabel,
+                                                c.imgClientDisconnect, portLabel});
 }
 
 // ---------------------------------------------------------------- user-name panel
@@ -302,12 +299,10 @@ void buildUserNamePanel(MainControls& c) {
     c.txtUser->setAlignment(Qt::AlignCenter);
     c.txtUser->setFont(verdana(9.75, true));
     auto* userRule = new RuleWidget(user, 2445, 0, 2445, 5010);
-    auto* userLabel = label(user, QStringLiteral("Username:"), 360, 120, 1935, 255, Qt::AlignLeft,
-                            verdana(8.25));
-    c.imgJoin = button(user, assets::kButtonJoin, QStringLiteral("Join"), 900, 1260,
-                       QSize(54, 20));
-    c.imgHost = button(user, assets::kButtonHost, QStringLiteral("Host"), 900, 900,
-                       QSize(54, 20));
+    auto* userLabel =
+        label(user, QStringLiteral("Username:"), 360, 120, 1935, 255, Qt::AlignLeft, verdana(8.25));
+    c.imgJoin = button(user, assets::kButtonJoin, QStringLiteral("Join"), 900, 1260, QSize(54, 20));
+    c.imgHost = button(user, assets::kButtonHost, QStringLiteral("Host"), 900, 900, QSize(54, 20));
     panelChrome(user, QRect(120, 360, 2385, 1335), QRect(120, 0, 2385, 495));
     stackFrontToBack({c.txtUser}, {userRule, userLabel, c.imgJoin, c.imgHost});
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-
 class QComboBox;
 class QFrame;
 class QLabel;

@@ -16,7 +16,7 @@ namespace kelvarn {
 // the button counts as a click. Any mouse button presses it.
 class PictureButton : public QLabel {
     Q_OBJECT
-public:
+  public:
     // Resting position and pressed offset in pixels (one pixel right and down
     // for every button but the info button, which moves the other way).
     PictureButton(QWidget* parent, const QString& resource, const QString& fallbackCaption,
@@ -27,16 +27,16 @@ public:
     void setPressedOffset(QPoint offset) { m_pressedOffset = offset; }
     void setPicture(const QString& resource);
 
-signals:
+  signals:
     // A press and release on the button with this mouse button.
     void clicked(Qt::MouseButton button);
     void pressed(Qt::MouseButton button);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
+  private:
     QString m_caption;
     QPoint m_resting;
     QPoint m_pressedOffset{1, 1};
@@ -45,16 +45,16 @@ private:
 
 // A filled rectangle with a thin dark outline, optionally with rounded corners.
 class ShapeWidget : public QWidget {
-public:
+  public:
     ShapeWidget(QWidget* parent, std::uint32_t fill, bool rounded);
     // An outline only (transparent inside), in the given colour.
     static ShapeWidget* outline(QWidget* parent, std::uint32_t colour);
     void setOutline(std::uint32_t colour);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     std::uint32_t m_fill;
     std::uint32_t m_outline = 0x00303030;
     bool m_rounded;
@@ -63,7 +63,7 @@ private:
 
 // A one-pixel horizontal or vertical rule between two points (in twips).
 class RuleWidget : public QWidget {
-public:
+  public:
     RuleWidget(QWidget* parent, int x1, int y1, int x2, int y2, std::uint32_t colour = 0x00303030);
     void setEnds(int x1, int y1, int x2, int y2);
 };

@@ -24,7 +24,7 @@ constexpr QRgb fromBgr(std::uint32_t v) {
 int countColour(const QImage& image, QRect area, QRgb colour);
 
 class Participant {
-public:
+  public:
     // Without a window manager windows go where they are put: the main window
     // at the top left, the chat window under it.
     static constexpr QPoint kMainWindowAt{0, 0};
@@ -78,7 +78,7 @@ public:
     // Why the last step failed, prefixed with the role.
     const char* why() const { return m_why.constData(); }
 
-private:
+  private:
     bool fail(const QString& why);
     bool xdotool(const QStringList& args);
     bool stillRunning();

@@ -80,7 +80,7 @@ int logTextPixels(const QImage& screen, QRect area) {
 class TstE2eSession : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void hostAndTwoClientsConnect();
     void strokeAppearsOnEveryBoard();
@@ -89,7 +89,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
-private:
+  private:
     bool join(Participant& client, const QString& name);
     void saveScreens();
     std::vector<Participant*> everyone() const {

@@ -35,7 +35,7 @@ QImage decodeXwd(const QByteArray& data);
 void tieToParent(QProcess& process);
 
 class XDisplay {
-public:
+  public:
     static constexpr QSize kScreenSize{1280, 1024};
 
     XDisplay() = default;
@@ -69,7 +69,7 @@ public:
 
     QString error() const { return m_error; }
 
-private:
+  private:
     static constexpr int kToolTimeoutMs = 10000;
     static constexpr int kStartTimeoutMs = 10000;
 

@@ -2,11 +2,11 @@
 // grid holds exactly the rows the packet lists and every cell reads back
 // without harm; at the host a peer's name makes at most one row, which goes
 // again with its slot, and what the host announces is its grid.
+#include "common/prompts.h"
 #include "roster/roster.h"
 #include "roster/roster_model.h"
 #include "session/link.h"
 #include "session/packets.h"
-#include "common/prompts.h"
 
 #include <QByteArrayList>
 #include <QGuiApplication>

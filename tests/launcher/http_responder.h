@@ -17,7 +17,7 @@ namespace kelvarn::launcher::test {
 // the resources it was given, with or without Content-Length, 404 for the
 // rest, and can hold a reply back until released.
 class HttpResponder {
-public:
+  public:
     struct Resource {
         QByteArray body;
         bool contentLength = true;
@@ -49,7 +49,7 @@ public:
 
     int openConnections() const { return m_open; }
 
-private:
+  private:
     void accept() {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             ++m_open;

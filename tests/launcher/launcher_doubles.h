@@ -14,7 +14,7 @@ namespace kelvarn::launcher::test {
 // The real HTTP client, but the desktop shell only records what it was asked
 // to open or start, and the program folder is the test's own.
 class RecordingPlatform final : public QtLauncherPlatform {
-public:
+  public:
     explicit RecordingPlatform(QString folder) : m_folder(std::move(folder)) {}
 
     QStringList opened;
@@ -28,14 +28,14 @@ public:
         return reply;
     }
 
-private:
+  private:
     QString m_folder;
 };
 
 // Records every box and answers questions from a queue; an unscripted
 // question is cancelled.
 class ScriptedLauncherPrompts final : public LauncherPrompts {
-public:
+  public:
     struct Shown {
         QString title;
         QString text;

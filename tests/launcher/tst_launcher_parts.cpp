@@ -25,7 +25,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 class TstLauncherParts : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void progress_data();
     void progress();
     void settings_data();

@@ -85,7 +85,7 @@ struct Fixture {
 
 class TstLauncherUpdate : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void versionCheck_data();
     void versionCheck();
     void noServer_data();

@@ -9,7 +9,7 @@ namespace kelvarn::test {
 
 // A SessionLink that records what each send loop was asked to send.
 class FakeLink final : public SessionLink {
-public:
+  public:
     Role sessionRole = Role::None;
     bool live = false;
     QByteArrayList toAllPeers; // SendToAllPeers
@@ -21,7 +21,11 @@ public:
     void SendToAllPeers(const QByteArray& p) override { toAllPeers << p; }
     void sendToPeers(const QByteArray& p) override { toPeers << p; }
     void sendToAllControl(const QByteArray& p) override { toAllControl << p; }
-    void clear() { toAllPeers.clear(); toPeers.clear(); toAllControl.clear(); }
+    void clear() {
+        toAllPeers.clear();
+        toPeers.clear();
+        toAllControl.clear();
+    }
 };
 
 // The role a table row names: "Host", "Client", or anything else for none.

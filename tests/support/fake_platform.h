@@ -10,7 +10,7 @@ namespace kelvarn::test {
 
 // A Platform that records what it was asked and answers HTTP from a table.
 class FakePlatform final : public Platform {
-public:
+  public:
     QTemporaryDir home;
     int clicks = 0;
     QStringList opened;

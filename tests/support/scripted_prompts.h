@@ -10,7 +10,7 @@ namespace kelvarn::test {
 // A Prompts double: records every message and returns queued answers, so no
 // test ever waits on a modal dialog. Unscripted questions are cancelled.
 class ScriptedPrompts final : public Prompts {
-public:
+  public:
     struct Message {
         QString title;
         QString text;
@@ -27,7 +27,8 @@ public:
     void message(const QString& title, const QString& text, Icon icon) override {
         messages.push_back({title, text, icon});
     }
-    Answer ask(const QString& title, const QString& text, Answer, Answer second, Icon icon) override {
+    Answer ask(const QString& title, const QString& text, Answer, Answer second,
+               Icon icon) override {
         messages.push_back({title, text, icon});
         if (answers.empty())
             return second;
@@ -47,7 +48,7 @@ public:
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
     QString lastTitle() const { return messages.isEmpty() ? QString() : messages.last().title; }
 
-private:
+  private:
     template <typename T> static std::optional<T> take(std::deque<std::optional<T>>& q) {
         if (q.empty())
             return std::nullopt;

@@ -12,7 +12,7 @@ namespace kelvarn::test {
 // state as the window's label and buttons would, and records every other
 // signal as one line of text.
 class SessionRecorder {
-public:
+  public:
     QString user = QStringLiteral("Ann");
     QString hostPort = QStringLiteral("49278");
     QString address = QStringLiteral("127.0.0.1");
@@ -29,8 +29,7 @@ public:
         QObject::connect(s, &Session::stateChanged, [this](ConnectionState state) {
             status = statusText(state);
             hostOnlyShown = state != ConnectionState::Connected;
-            connectShown =
-                state != ConnectionState::Waiting && state != ConnectionState::Connected;
+            connectShown = state != ConnectionState::Waiting && state != ConnectionState::Connected;
             hostStartShown = state != ConnectionState::HostReady;
         });
         QObject::connect(s, &Session::failed, [this, &prompts](const SessionFailure& f) {
@@ -50,17 +49,21 @@ public:
         });
         QObject::connect(s, &Session::peerLeft,
                          [this](int slot) { calls << QStringLiteral("peerLeft %1").arg(slot); });
-        QObject::connect(s, &Session::userListReceived,
-                         [this](const auto& rows) { calls << QStringLiteral("ApplyUserList %1").arg(rows.size()); });
+        QObject::connect(s, &Session::userListReceived, [this](const auto& rows) {
+            calls << QStringLiteral("ApplyUserList %1").arg(rows.size());
+        });
         QObject::connect(s, &Session::userColorReceived, [this](const packets::UserColor& c) {
             calls << QStringLiteral("ApplyUserColor %1 %2 %3").arg(c.name, c.slot).arg(c.color);
         });
         QObject::connect(s, &Session::userClassReceived, [this](const packets::UserClass& c) {
             calls << QStringLiteral("ApplyUserClass %1 %2 %3").arg(c.name, c.slot, c.code);
         });
-        QObject::connect(s, &Session::itemReceived, [this](const packets::BoardItem& item, int slot) {
-            calls << QStringLiteral("Item %1 %2").arg(QString::fromLatin1(wireText(item))).arg(slot);
-        });
+        QObject::connect(s, &Session::itemReceived,
+                         [this](const packets::BoardItem& item, int slot) {
+                             calls << QStringLiteral("Item %1 %2")
+                                          .arg(QString::fromLatin1(wireText(item)))
+                                          .arg(slot);
+                         });
         QObject::connect(s, &Session::lockReceived, [this](bool locked, int slot) {
             calls << QStringLiteral("Lock %1 %2").arg(locked ? "true" : "false").arg(slot);
         });
@@ -84,11 +87,16 @@ public:
     static QByteArray wireText(const packets::BoardItem& item) {
         using Kind = packets::BoardItem::Kind;
         switch (item.kind) {
-        case Kind::Point: return packets::strokePoint(item.colour, item.x, item.y);
-        case Kind::Line: return packets::strokeLine(item.colour, item.x, item.y);
-        case Kind::Erase: return packets::erase(item.x, item.y);
-        case Kind::Marker: return packets::marker(item.colour, item.tag.toInt(), item.x, item.y);
-        case Kind::ClassIcon: return packets::classIcon(item.tag, item.x, item.y);
+        case Kind::Point:
+            return packets::strokePoint(item.colour, item.x, item.y);
+        case Kind::Line:
+            return packets::strokeLine(item.colour, item.x, item.y);
+        case Kind::Erase:
+            return packets::erase(item.x, item.y);
+        case Kind::Marker:
+            return packets::marker(item.colour, item.tag.toInt(), item.x, item.y);
+        case Kind::ClassIcon:
+            return packets::classIcon(item.tag, item.x, item.y);
         }
         return {};
     }

@@ -10,7 +10,7 @@ namespace kelvarn::test {
 // A raw TCP peer that sends exact bytes and collects what arrives, so tests
 // can assert the bytes on the wire.
 class WirePeer {
-public:
+  public:
     QTcpSocket socket;
     QByteArray received;
 

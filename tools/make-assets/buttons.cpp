@@ -1,10 +1,10 @@
 // Grey picture buttons: captioned ones and the small symbol buttons.
 
 #include "buttons.h"
+#include "common/assets.h"
 #include "drawers.h"
 #include "output.h"
 #include "pixelart.h"
-#include "common/assets.h"
 
 #include <QPainter>
 
@@ -29,11 +29,11 @@ QImage greyButton(int width, int height) {
         }
     }
     // Softened corners: the outline's corner pixels let the panel show through.
-    for (QPoint pt : {QPoint(0, 0), QPoint(width - 1, 0), QPoint(0, height - 1),
-                      QPoint(width - 1, height - 1)})
+    for (QPoint pt :
+         {QPoint(0, 0), QPoint(width - 1, 0), QPoint(0, height - 1), QPoint(width - 1, height - 1)})
         img.setPixel(pt, qRgba(0, 0, 0, 0));
-    for (QPoint pt : {QPoint(1, 1), QPoint(width - 2, 1), QPoint(1, height - 2),
-                      QPoint(width - 2, height - 2)})
+    for (QPoint pt :
+         {QPoint(1, 1), QPoint(width - 2, 1), QPoint(1, height - 2), QPoint(width - 2, height - 2)})
         img.setPixel(pt, qRgb(96, 97, 99));
     return img;
 }
@@ -72,20 +72,10 @@ QImage plusMinus(bool plus) {
 }
 
 QImage textColour() {
-    return fromArt({".....###.....",
-                    ".....###.....",
-                    "....##.##....",
-                    "....##.##....",
-                    "...##...##...",
-                    "...#######...",
-                    "..##.....##..",
-                    "..##.....##..",
-                    ".###.....###.",
-                    ".............",
-                    "#############",
-                    "#rrooyyggbbv#",
-                    "#rrooyyggbbv#",
-                    "#############"},
+    return fromArt({".....###.....", ".....###.....", "....##.##....", "....##.##....",
+                    "...##...##...", "...#######...", "..##.....##..", "..##.....##..",
+                    ".###.....###.", ".............", "#############", "#rrooyyggbbv#",
+                    "#rrooyyggbbv#", "#############"},
                    {{'.', qRgba(0, 0, 0, 0)},
                     {'#', kInk},
                     {'r', qRgb(230, 30, 30)},

@@ -2,10 +2,10 @@
 // info window.
 
 #include "buttons.h"
+#include "common/assets.h"
 #include "drawers.h"
 #include "output.h"
 #include "pixelart.h"
-#include "common/assets.h"
 #include "strokefont.h"
 
 #include <QLinearGradient>
@@ -122,18 +122,9 @@ QImage bubbleIcon(const QColor& fill, const QColor& outline, int size) {
 QImage chatButton(QRgb fill) {
     QImage img = greyButton(20, 20);
     paintArt(img, 3, 3,
-             {"   ########   ",
-              "  #ffffffff#  ",
-              " #ffffffffff# ",
-              "#ffffffffffff#",
-              "#ffffffffffff#",
-              "#ffffffffffff#",
-              "#ffffffffffff#",
-              " #ffffffffff# ",
-              "  #ff#######  ",
-              "  #f#         ",
-              " #f#          ",
-              " ##           "},
+             {"   ########   ", "  #ffffffff#  ", " #ffffffffff# ", "#ffffffffffff#",
+              "#ffffffffffff#", "#ffffffffffff#", "#ffffffffffff#", " #ffffffffff# ",
+              "  #ff#######  ", "  #f#         ", " #f#          ", " ##           "},
              {{'#', qRgb(0, 0, 0)}, {'f', fill}});
     return img;
 }
@@ -220,14 +211,13 @@ QImage emblem() {
     name.weight = 4.2;
     name.tracking = 0.32;
     const QString title = QStringLiteral("KELVARN");
-    const QPainterPath namePath = letterPath(title, name).translated(
-        87 - letterWidth(title, name) / 2, 152);
+    const QPainterPath namePath =
+        letterPath(title, name).translated(87 - letterWidth(title, name) / 2, 152);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(46, 28, 8), name.weight + 3.5, Qt::SolidLine, Qt::SquareCap,
-                  Qt::MiterJoin));
+    p.setPen(
+        QPen(QColor(46, 28, 8), name.weight + 3.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.drawPath(namePath);
-    p.setPen(QPen(QColor(244, 206, 110), name.weight, Qt::SolidLine, Qt::SquareCap,
-                  Qt::MiterJoin));
+    p.setPen(QPen(QColor(244, 206, 110), name.weight, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.drawPath(namePath);
 
     // Two pistols crossed over the letters, muzzles up and outwards.

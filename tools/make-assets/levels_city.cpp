@@ -25,16 +25,24 @@ QImage drawOdessa() {
     m.water(seaPath, true);
     // Harbour moles, built out into the sea.
     const QColor quay(200, 192, 176), quayEdge(90, 84, 76);
-    m.area(MapKit::polygon({{470, 212}, {560, 190}, {600, 196}, {600, 206}, {562, 202},
-                            {476, 226}}),
-           quay, quayEdge);
+    m.area(
+        MapKit::polygon({{470, 212}, {560, 190}, {600, 196}, {600, 206}, {562, 202}, {476, 226}}),
+        quay, quayEdge);
     m.area(MapKit::polygon({{492, 262}, {590, 262}, {590, 274}, {498, 276}}), quay, quayEdge);
-    m.area(MapKit::polygon({{520, 314}, {610, 300}, {640, 260}, {646, 264}, {616, 310},
-                            {528, 328}}),
-           quay, quayEdge);
-    const QPainterPath town = MapKit::smooth({{110, 30}, {300, 20}, {430, 40}, {440, 170},
-                                              {470, 240}, {520, 330}, {540, 420}, {420, 520},
-                                              {260, 540}, {120, 470}, {90, 300}},
+    m.area(
+        MapKit::polygon({{520, 314}, {610, 300}, {640, 260}, {646, 264}, {616, 310}, {528, 328}}),
+        quay, quayEdge);
+    const QPainterPath town = MapKit::smooth({{110, 30},
+                                              {300, 20},
+                                              {430, 40},
+                                              {440, 170},
+                                              {470, 240},
+                                              {520, 330},
+                                              {540, 420},
+                                              {420, 520},
+                                              {260, 540},
+                                              {120, 470},
+                                              {90, 300}},
                                              true)
                                   .subtracted(seaPath);
     m.area(town, t.street);
@@ -80,8 +88,10 @@ QImage drawOdessa() {
     m.keyPoint({326, 363}, QStringLiteral("B"), QStringLiteral("STATION"), {0, 22}, Align::Centre);
     m.keyPoint({271, 154}, QStringLiteral("C"), QStringLiteral("OPERA"), {14, 4});
     m.keyPoint({452, 214}, QStringLiteral("D"), QStringLiteral("STEPS"), {-14, -8}, Align::Right);
-    m.keyPoint({640, 262}, QStringLiteral("E"), QStringLiteral("LIGHTHOUSE"), {0, -14}, Align::Right);
-    m.keyPoint({100, 258}, QStringLiteral("F"), QStringLiteral("WEST GATE"), {0, -14}, Align::Centre);
+    m.keyPoint({640, 262}, QStringLiteral("E"), QStringLiteral("LIGHTHOUSE"), {0, -14},
+               Align::Right);
+    m.keyPoint({100, 258}, QStringLiteral("F"), QStringLiteral("WEST GATE"), {0, -14},
+               Align::Centre);
     m.label({170, 70}, QStringLiteral("ODESSA"), 12);
     return m.finish(Corner::BottomRight);
 }
@@ -95,8 +105,8 @@ QImage drawKonigsPlatz() {
     m.ground([&](double x, double y) { return 0.5 + 0.2 * (m.fbm(x, y, 200) - 0.5); });
     QPainterPath all;
     all.addRect(-20, -20, 704, 673);
-    const Points spree = {{-10, 150}, {120, 170}, {230, 140}, {330, 90}, {420, 110},
-                          {480, 180}, {560, 210}, {674, 200}};
+    const Points spree = {{-10, 150}, {120, 170}, {230, 140}, {330, 90},
+                          {420, 110}, {480, 180}, {560, 210}, {674, 200}};
     QPainterPathStroker s;
     s.setWidth(26);
     const QPainterPath riverArea = s.createStroke(MapKit::smooth(spree));
@@ -104,7 +114,8 @@ QImage drawKonigsPlatz() {
     const QPainterPath square = MapKit::polygon({{300, 250}, {420, 240}, {430, 350}, {310, 360}});
     m.area(all, t.street);
     m.area(park, QColor(140, 168, 104));
-    m.woods(park.subtracted(m.blob({110, 470}, 40, 20, 0.3)).subtracted(m.blob({180, 560}, 30, 16)), 4);
+    m.woods(park.subtracted(m.blob({110, 470}, 40, 20, 0.3)).subtracted(m.blob({180, 560}, 30, 16)),
+            4);
     m.water(m.blob({110, 470}, 38, 18, 0.3));
     m.river(spree, 22);
     m.area(square, QColor(204, 198, 186), QColor(120, 116, 110));
@@ -141,10 +152,13 @@ QImage drawKonigsPlatz() {
     m.rubble(built, 1600);
     m.craters(square, 16);
     m.waterLabel({140, 148}, QStringLiteral("SPREE"), 8, 8);
-    m.keyPoint({483, 300}, QStringLiteral("A"), QStringLiteral("REICHSTAG"), {0, 48}, Align::Centre);
-    m.keyPoint({326, 395}, QStringLiteral("B"), QStringLiteral("KROLL OPERA"), {-14, 24}, Align::Left);
+    m.keyPoint({483, 300}, QStringLiteral("A"), QStringLiteral("REICHSTAG"), {0, 48},
+               Align::Centre);
+    m.keyPoint({326, 395}, QStringLiteral("B"), QStringLiteral("KROLL OPERA"), {-14, 24},
+               Align::Left);
     m.keyPoint({346, 100}, QStringLiteral("C"), QStringLiteral("MOLTKE BRIDGE"), {14, -10});
-    m.keyPoint({150, 390}, QStringLiteral("D"), QStringLiteral("TIERGARTEN"), {0, 22}, Align::Centre);
+    m.keyPoint({150, 390}, QStringLiteral("D"), QStringLiteral("TIERGARTEN"), {0, 22},
+               Align::Centre);
     m.keyPoint({446, 176}, QStringLiteral("E"), QStringLiteral("MINISTRY"), {14, -6});
     m.label({370, 236}, QStringLiteral("KONIGSPLATZ"), 8);
     return m.finish(Corner::BottomRight);
@@ -207,17 +221,21 @@ QImage drawKrasnyiOktyabr() {
     m.rubble(works, 900);
     m.craters(works, 40);
     // Workers' settlement, badly damaged.
-    const QPainterPath settlement = MapKit::polygon({{-20, 400}, {520, 420}, {560, 520}, {560, 660}, {-20, 660}});
+    const QPainterPath settlement =
+        MapKit::polygon({{-20, 400}, {520, 420}, {560, 520}, {560, 660}, {-20, 660}});
     m.cityBlocks(settlement.subtracted(river), {0, 440}, 0, 34, 24, 9, 0.35, 0.04);
     m.cityBlocks(MapKit::polygon({{-20, -20}, {230, -20}, {230, 340}, {-20, 340}}), {0, 0}, 0, 34,
                  24, 9, 0.3, 0.03);
     m.rubble(settlement, 800);
     m.waterLabel({610, 180}, QStringLiteral("VOLGA"), 12, 80);
     m.label({400, 50}, QStringLiteral("RED OCTOBER WORKS"), 8);
-    m.keyPoint({400, 140}, QStringLiteral("A"), QStringLiteral("STEEL WORKS"), {0, 22}, Align::Centre);
-    m.keyPoint({200, 358}, QStringLiteral("B"), QStringLiteral("RAIL YARD"), {0, -14}, Align::Centre);
+    m.keyPoint({400, 140}, QStringLiteral("A"), QStringLiteral("STEEL WORKS"), {0, 22},
+               Align::Centre);
+    m.keyPoint({200, 358}, QStringLiteral("B"), QStringLiteral("RAIL YARD"), {0, -14},
+               Align::Centre);
     m.keyPoint({300, 500}, QStringLiteral("C"), QStringLiteral("WORKERS' HOUSES"), {14, 4});
-    m.keyPoint({580, 400}, QStringLiteral("D"), QStringLiteral("VOLGA LANDING"), {-14, 22}, Align::Right);
+    m.keyPoint({580, 400}, QStringLiteral("D"), QStringLiteral("VOLGA LANDING"), {-14, 22},
+               Align::Right);
     m.keyPoint({160, 566}, QStringLiteral("E"), QStringLiteral("RAVINE"), {14, 4});
     return m.finish(Corner::TopLeft);
 }

@@ -11,7 +11,7 @@ QImage drawBarashka() {
     t.woodAlt = QColor(40, 80, 52); // spruce among the birches
     t.woodAltShare = 0.35;
     MapKit m(QStringLiteral("Barashka"), t);
-    const Points stream = {{-10, 100}, {80, 140}, {150, 220}, {230, 280}, {300, 300},
+    const Points stream = {{-10, 100}, {80, 140},  {150, 220}, {230, 280}, {300, 300},
                            {380, 360}, {430, 450}, {520, 520}, {674, 560}};
     m.ground([&](double x, double y) {
         const double d = MapKit::distanceTo(stream, {x, y});
@@ -27,7 +27,13 @@ QImage drawBarashka() {
     m.area(clearing3, QColor(150, 170, 100));
     m.river(stream, 4);
     m.water(m.blob({380, 360}, 30, 18, 0.2, 30));
-    m.road({{-10, 300}, {120, 310}, {230, 300}, {300, 280}, {400, 250}, {500, 180}, {540, 150},
+    m.road({{-10, 300},
+            {120, 310},
+            {230, 300},
+            {300, 280},
+            {400, 250},
+            {500, 180},
+            {540, 150},
             {674, 120}},
            Road::Track);
     m.road({{300, -10}, {290, 120}, {300, 280}, {310, 400}, {280, 520}, {300, 643}}, Road::Track);
@@ -44,10 +50,13 @@ QImage drawBarashka() {
         m.building({530 + i * 12.0, 140}, 8, 26, 0, false, QColor(150, 126, 96));
     m.label({300, 330}, QStringLiteral("BARASHKA"), 11);
     m.keyPoint({300, 280}, QStringLiteral("A"), QStringLiteral("VILLAGE"), {14, -8});
-    m.keyPoint({380, 360}, QStringLiteral("B"), QStringLiteral("MILL POND"), {-14, 14}, Align::Right);
+    m.keyPoint({380, 360}, QStringLiteral("B"), QStringLiteral("MILL POND"), {-14, 14},
+               Align::Right);
     m.keyPoint({415, 380}, QStringLiteral("C"), QStringLiteral("SAWMILL"), {14, 8});
-    m.keyPoint({548, 150}, QStringLiteral("D"), QStringLiteral("TIMBER YARD"), {0, -14}, Align::Centre);
-    m.keyPoint({150, 520}, QStringLiteral("E"), QStringLiteral("FORESTER'S HUT"), {0, 22}, Align::Centre);
+    m.keyPoint({548, 150}, QStringLiteral("D"), QStringLiteral("TIMBER YARD"), {0, -14},
+               Align::Centre);
+    m.keyPoint({150, 520}, QStringLiteral("E"), QStringLiteral("FORESTER'S HUT"), {0, 22},
+               Align::Centre);
     return m.finish(Corner::TopRight);
 }
 
@@ -63,8 +72,8 @@ QImage drawLyesKrovy() {
     t.woodAlt = QColor(44, 70, 46); // dark firs among the autumn leaves
     t.woodAltShare = 0.4;
     MapKit m(QStringLiteral("LyesKrovy"), t);
-    const Points river = {{120, -10}, {140, 80}, {200, 160}, {190, 260}, {250, 340},
-                          {230, 440}, {290, 540}, {280, 643}};
+    const Points river = {{120, -10}, {140, 80},  {200, 160}, {190, 260},
+                          {250, 340}, {230, 440}, {290, 540}, {280, 643}};
     m.ground([&](double x, double y) {
         const double d = MapKit::distanceTo(river, {x, y});
         return 0.5 + 0.5 * (m.fbm(x, y, 150) - 0.5) - 0.22 * std::exp(-d * d / 1800.0);
@@ -99,9 +108,11 @@ QImage drawLyesKrovy() {
     m.waterLabel({160, 110}, QStringLiteral("KROVAYA"), 8, 50);
     m.label({420, 540}, QStringLiteral("BLACK SWAMP"), 8, Align::Centre, true);
     m.keyPoint({190, 260}, QStringLiteral("A"), QStringLiteral("FORD"), {-14, 4}, Align::Right);
-    m.keyPoint({300, 390}, QStringLiteral("B"), QStringLiteral("RAILWAY CUTTING"), {0, 22}, Align::Centre);
+    m.keyPoint({300, 390}, QStringLiteral("B"), QStringLiteral("RAILWAY CUTTING"), {0, 22},
+               Align::Centre);
     m.keyPoint({430, 470}, QStringLiteral("C"), QStringLiteral("SWAMP ISLAND"), {14, -8});
-    m.keyPoint({525, 180}, QStringLiteral("D"), QStringLiteral("PARTISAN CAMP"), {0, -16}, Align::Centre);
+    m.keyPoint({525, 180}, QStringLiteral("D"), QStringLiteral("PARTISAN CAMP"), {0, -16},
+               Align::Centre);
     m.keyPoint({232, 448}, QStringLiteral("E"), QStringLiteral("LOG BRIDGE"), {14, 4});
     return m.finish(Corner::BottomRight);
 }

@@ -24,8 +24,15 @@ QImage drawBaksanValley() {
     m.woods(m.blob({590, 190}, 40, 24, 0.4, -30), 3.8);
     m.river(valley, 7);
     m.waterLabel({396, 262}, QStringLiteral("BAKSAN"), 8, -32);
-    m.road({{-10, 590}, {110, 520}, {210, 460}, {290, 380}, {370, 320}, {460, 270}, {550, 190},
-            {630, 130}, {674, 110}},
+    m.road({{-10, 590},
+            {110, 520},
+            {210, 460},
+            {290, 380},
+            {370, 320},
+            {460, 270},
+            {550, 190},
+            {630, 130},
+            {674, 110}},
            Road::Secondary);
     m.road({{290, 380}, {320, 430}, {300, 480}, {340, 520}, {320, 580}}, Road::Track);
     m.road({{460, 270}, {430, 200}, {470, 160}, {440, 100}}, Road::Track);
@@ -64,8 +71,19 @@ QImage drawKaukasus() {
     m.water(m.blob({470, 200}, 22, 14, 0.2));
     m.river({{470, 214}, {480, 300}, {450, 400}, {480, 500}, {460, 643}}, 3.5);
     // Serpentine from the valley to the pass.
-    m.road({{300, 643}, {320, 560}, {260, 520}, {380, 480}, {260, 430}, {380, 390}, {280, 340},
-            {370, 290}, {310, 240}, {360, 190}, {360, 130}, {380, 60}, {400, -10}},
+    m.road({{300, 643},
+            {320, 560},
+            {260, 520},
+            {380, 480},
+            {260, 430},
+            {380, 390},
+            {280, 340},
+            {370, 290},
+            {310, 240},
+            {360, 190},
+            {360, 130},
+            {380, 60},
+            {400, -10}},
            Road::Secondary);
     m.road({{360, 130}, {430, 150}, {470, 200}}, Road::Track);
     m.network();
@@ -89,7 +107,8 @@ QImage drawKaukasus() {
     m.label({90, 330}, QStringLiteral("3650"), 7);
     m.keyPoint({360, 130}, QStringLiteral("A"), QStringLiteral("THE PASS"), {-14, 4}, Align::Right);
     m.keyPoint({372, 160}, QStringLiteral("B"), QStringLiteral("HUT"), {14, 8});
-    m.keyPoint({320, 430}, QStringLiteral("C"), QStringLiteral("SERPENTINE"), {-58, 4}, Align::Right);
+    m.keyPoint({320, 430}, QStringLiteral("C"), QStringLiteral("SERPENTINE"), {-58, 4},
+               Align::Right);
     m.keyPoint({150, 160}, QStringLiteral("D"), QStringLiteral("ICEFALL"), {14, -8});
     m.keyPoint({470, 200}, QStringLiteral("E"), QStringLiteral("TARN"), {14, 4});
     return m.finish(Corner::BottomRight);

@@ -23,7 +23,7 @@ double bump(double x, double y, QPointF c, double r) {
 
 QImage drawArad() {
     MapKit m(QStringLiteral("Arad"), summerFarmland());
-    const Points riverLine = {{-10, 176}, {70, 150}, {150, 186}, {232, 160}, {300, 122},
+    const Points riverLine = {{-10, 176}, {70, 150},  {150, 186}, {232, 160}, {300, 122},
                               {384, 148}, {452, 196}, {540, 168}, {604, 128}, {680, 140}};
     m.ground([&](double x, double y) {
         const double d = MapKit::distanceTo(riverLine, {x, y});
@@ -40,7 +40,13 @@ QImage drawArad() {
     m.orchard(m.blob({250, 400}, 30, 18, 0.2), 8);
     m.river(riverLine, 12);
     m.marsh(m.blob({232, 120}, 40, 16, 0.3));
-    m.road({{318, -10}, {322, 80}, {318, 140}, {326, 230}, {332, 300}, {334, 400}, {340, 520},
+    m.road({{318, -10},
+            {322, 80},
+            {318, 140},
+            {326, 230},
+            {332, 300},
+            {334, 400},
+            {340, 520},
             {352, 643}},
            Road::Main);
     m.road({{-10, 330}, {120, 338}, {240, 336}, {332, 330}, {430, 340}, {560, 360}, {674, 352}},
@@ -56,8 +62,14 @@ QImage drawArad() {
     m.rail({{-10, 520}, {150, 470}, {300, 432}, {420, 420}, {560, 440}, {674, 446}});
     m.network();
     m.bridge({319, 136}, 90, 24, 10);
-    m.bigBuilding(MapKit::polygon({{342, 300}, {370, 300}, {370, 308}, {382, 308}, {382, 322},
-                                   {370, 322}, {370, 330}, {342, 330}}),
+    m.bigBuilding(MapKit::polygon({{342, 300},
+                                   {370, 300},
+                                   {370, 308},
+                                   {382, 308},
+                                   {382, 322},
+                                   {370, 322},
+                                   {370, 330},
+                                   {342, 330}}),
                   QColor(150, 140, 130));
     m.bigBuilding(MapKit::polygon({{300, 410}, {346, 410}, {346, 424}, {300, 424}}),
                   QColor(160, 90, 70));
@@ -77,14 +89,15 @@ QImage drawArad() {
     m.keyPoint({356, 315}, QStringLiteral("B"), QStringLiteral("CHURCH"), {14, 4});
     m.keyPoint({323, 417}, QStringLiteral("C"), QStringLiteral("STATION"), {-13, 18}, Align::Right);
     m.keyPoint({566, 364}, QStringLiteral("D"), QStringLiteral("FARM"), {0, -14}, Align::Centre);
-    m.keyPoint({120, 338}, QStringLiteral("E"), QStringLiteral("CROSSROADS"), {0, -14}, Align::Centre);
+    m.keyPoint({120, 338}, QStringLiteral("E"), QStringLiteral("CROSSROADS"), {0, -14},
+               Align::Centre);
     m.label({560, 560}, QStringLiteral("CEALA WOOD"), 7.5);
     return m.finish(Corner::BottomLeft);
 }
 
 QImage drawBondarevo() {
     MapKit m(QStringLiteral("Bondarevo"), drySteppe());
-    const Points gully = {{-10, 420}, {90, 400}, {180, 430}, {260, 400}, {330, 330},
+    const Points gully = {{-10, 420}, {90, 400},  {180, 430}, {260, 400}, {330, 330},
                           {400, 300}, {480, 250}, {560, 240}, {674, 180}};
     m.ground([&](double x, double y) {
         const double d = MapKit::distanceTo(gully, {x, y});
@@ -139,7 +152,7 @@ QImage drawBondarevo() {
 QImage drawBlackDayJuly() {
     Terrain t = steppe();
     t.crops = {QColor(232, 206, 110), QColor(222, 190, 96), QColor(236, 216, 140),
-               QColor(200, 180, 96),  QColor(184, 188, 104)};
+               QColor(200, 180, 96), QColor(184, 188, 104)};
     MapKit m(QStringLiteral("Black Day July_B1"), t);
     m.ground([&](double x, double y) {
         return 0.45 + 0.5 * (m.fbm(x, y, 210) - 0.5) + 0.35 * bump(x, y, {420, 250}, 110) -
@@ -170,8 +183,10 @@ QImage drawBlackDayJuly() {
     m.label({420, 236}, QStringLiteral("HILL 252.2"), 8);
     m.label({270, 438}, QStringLiteral("PROKHOROVKA"), 11);
     m.keyPoint({420, 260}, QStringLiteral("A"), QStringLiteral("HILL 252"), {0, 22}, Align::Centre);
-    m.keyPoint({150, 281}, QStringLiteral("B"), QStringLiteral("RAIL EMBANKMENT"), {0, -14}, Align::Centre);
-    m.keyPoint({556, 380}, QStringLiteral("C"), QStringLiteral("STATE FARM"), {0, 22}, Align::Centre);
+    m.keyPoint({150, 281}, QStringLiteral("B"), QStringLiteral("RAIL EMBANKMENT"), {0, -14},
+               Align::Centre);
+    m.keyPoint({556, 380}, QStringLiteral("C"), QStringLiteral("STATE FARM"), {0, 22},
+               Align::Centre);
     m.keyPoint({210, 470}, QStringLiteral("D"), QStringLiteral("ORCHARD"), {-14, 4}, Align::Right);
     m.keyPoint({560, 210}, QStringLiteral("E"), QStringLiteral("TANK DITCH"), {13, 4});
     return m.finish(Corner::BottomRight);
@@ -183,7 +198,7 @@ QImage drawOgledow() {
     t.contourStep = 0.045;
     t.contour = QColor(110, 90, 40, 60);
     MapKit m(QStringLiteral("Ogledow"), t);
-    const Points stream = {{-10, 250}, {80, 270}, {160, 320}, {240, 330}, {320, 390},
+    const Points stream = {{-10, 250}, {80, 270},  {160, 320}, {240, 330}, {320, 390},
                            {400, 420}, {470, 480}, {560, 520}, {674, 540}};
     m.ground([&](double x, double y) {
         const double d = MapKit::distanceTo(stream, {x, y});
@@ -209,25 +224,34 @@ QImage drawOgledow() {
     m.bridge({354, 398}, 70, 16, 8);
     m.houses({{220, 230}, {320, 250}, {420, 204}}, 0.9);
     m.houses({{330, 150}, {330, 200}, {320, 250}, {336, 330}}, 0.9);
-    m.bigBuilding(MapKit::polygon({{420, 188}, {446, 188}, {446, 196}, {454, 196}, {454, 204},
-                                   {446, 204}, {446, 212}, {420, 212}}),
+    m.bigBuilding(MapKit::polygon({{420, 188},
+                                   {446, 188},
+                                   {446, 196},
+                                   {454, 196},
+                                   {454, 204},
+                                   {446, 204},
+                                   {446, 212},
+                                   {420, 212}}),
                   QColor(190, 186, 176));
     m.bigBuilding(MapKit::polygon({{480, 300}, {530, 300}, {530, 318}, {480, 318}}),
                   QColor(176, 96, 70));
     m.orchard(m.blob({505, 340}, 30, 14, 0.2), 0);
     m.building({470, 478}, 14, 10, 30, false, QColor(150, 120, 100));
     m.label({290, 290}, QStringLiteral("OGLEDOW"), 12);
-    m.keyPoint({437, 200}, QStringLiteral("A"), QStringLiteral("CHURCH HILL"), {0, -14}, Align::Centre);
+    m.keyPoint({437, 200}, QStringLiteral("A"), QStringLiteral("CHURCH HILL"), {0, -14},
+               Align::Centre);
     m.keyPoint({505, 309}, QStringLiteral("B"), QStringLiteral("MANOR"), {14, 4});
-    m.keyPoint({270, 385}, QStringLiteral("C"), QStringLiteral("FISH PONDS"), {-14, 16}, Align::Right);
+    m.keyPoint({270, 385}, QStringLiteral("C"), QStringLiteral("FISH PONDS"), {-14, 16},
+               Align::Right);
     m.keyPoint({470, 478}, QStringLiteral("D"), QStringLiteral("MILL"), {14, 4});
-    m.keyPoint({220, 230}, QStringLiteral("E"), QStringLiteral("CROSSROADS"), {-13, -6}, Align::Right);
+    m.keyPoint({220, 230}, QStringLiteral("E"), QStringLiteral("CROSSROADS"), {-13, -6},
+               Align::Right);
     return m.finish(Corner::BottomRight);
 }
 
 QImage drawOrel() {
     MapKit m(QStringLiteral("Orel"), summerFarmland());
-    const Points oka = {{-10, 300}, {90, 320}, {180, 300}, {260, 250}, {340, 260},
+    const Points oka = {{-10, 300}, {90, 320},  {180, 300}, {260, 250}, {340, 260},
                         {420, 320}, {500, 330}, {580, 290}, {674, 300}};
     m.ground([&](double x, double y) {
         const double d = MapKit::distanceTo(oka, {x, y});
@@ -237,8 +261,14 @@ QImage drawOrel() {
     m.fields(MapKit::polygon({{540, 0}, {664, 0}, {664, 240}, {560, 250}}), 15);
     m.fields(MapKit::polygon({{0, 400}, {120, 380}, {140, 633}, {0, 633}}), 5);
     m.fields(MapKit::polygon({{560, 400}, {664, 380}, {664, 633}, {520, 633}}), -5);
-    m.area(MapKit::smooth({{140, 60}, {540, 40}, {560, 250}, {560, 420}, {520, 600},
-                           {160, 610}, {120, 400}, {120, 200}},
+    m.area(MapKit::smooth({{140, 60},
+                           {540, 40},
+                           {560, 250},
+                           {560, 420},
+                           {520, 600},
+                           {160, 610},
+                           {120, 400},
+                           {120, 200}},
                           true),
            QColor(196, 190, 176));
     m.orchard(m.blob({90, 180}, 50, 30, 0.2), -10);
@@ -256,16 +286,29 @@ QImage drawOrel() {
     m.bridge({226, 287}, 90, 30, 11);
     m.bridge({432, 322}, 85, 30, 9);
     m.bridge({495, 323}, 56, 30, 6);
-    m.cityBlocks(MapKit::smooth({{150, 60}, {540, 40}, {560, 250}, {560, 420}, {520, 600},
-                                 {160, 610}, {130, 400}, {130, 200}},
+    m.cityBlocks(MapKit::smooth({{150, 60},
+                                 {540, 40},
+                                 {560, 250},
+                                 {560, 420},
+                                 {520, 600},
+                                 {160, 610},
+                                 {130, 400},
+                                 {130, 200}},
                                 true),
                  {240, 200}, -1.5, 30, 24, 7, 0.12, 0.08);
-    m.bigBuilding(MapKit::polygon({{340, 120}, {370, 120}, {370, 128}, {380, 128}, {380, 140},
-                                   {370, 140}, {370, 148}, {340, 148}}),
+    m.bigBuilding(MapKit::polygon({{340, 120},
+                                   {370, 120},
+                                   {370, 128},
+                                   {380, 128},
+                                   {380, 140},
+                                   {370, 140},
+                                   {370, 148},
+                                   {340, 148}}),
                   QColor(210, 200, 170));
     m.bigBuilding(MapKit::polygon({{330, 452}, {380, 446}, {382, 460}, {332, 466}}),
                   QColor(150, 100, 80));
-    m.keyPoint({226, 287}, QStringLiteral("A"), QStringLiteral("OKA BRIDGE"), {-14, 4}, Align::Right);
+    m.keyPoint({226, 287}, QStringLiteral("A"), QStringLiteral("OKA BRIDGE"), {-14, 4},
+               Align::Right);
     m.keyPoint({360, 134}, QStringLiteral("B"), QStringLiteral("CATHEDRAL"), {14, 4});
     m.keyPoint({356, 456}, QStringLiteral("C"), QStringLiteral("STATION"), {0, 22}, Align::Centre);
     m.keyPoint({495, 323}, QStringLiteral("D"), QStringLiteral("RAIL BRIDGE"), {14, 16});
@@ -304,8 +347,10 @@ QImage drawRakowice() {
     m.rail({{200, 540}, {300, 500}, {340, 480}});
     m.network();
     for (int i = 0; i < 4; ++i)
-        m.bigBuilding(MapKit::polygon({{150 + i * 38.0, 396}, {180 + i * 38.0, 396},
-                                       {180 + i * 38.0, 370}, {150 + i * 38.0, 370}}),
+        m.bigBuilding(MapKit::polygon({{150 + i * 38.0, 396},
+                                       {180 + i * 38.0, 396},
+                                       {180 + i * 38.0, 370},
+                                       {150 + i * 38.0, 370}}),
                       QColor(140, 146, 150));
     m.bigBuilding(MapKit::polygon({{324, 414}, {336, 414}, {336, 426}, {324, 426}}),
                   QColor(200, 196, 186));
@@ -341,7 +386,8 @@ QImage drawRakowice() {
     m.label({360, 80}, QStringLiteral("RAKOWICE AIRFIELD"), 10);
     m.keyPoint({225, 360}, QStringLiteral("A"), QStringLiteral("HANGARS"), {0, -14}, Align::Centre);
     m.keyPoint({350, 412}, QStringLiteral("B"), QStringLiteral("CONTROL TOWER"), {12, -8});
-    m.keyPoint({572, 406}, QStringLiteral("C"), QStringLiteral("FUEL DUMP"), {0, -14}, Align::Centre);
+    m.keyPoint({572, 406}, QStringLiteral("C"), QStringLiteral("FUEL DUMP"), {0, -14},
+               Align::Centre);
     m.keyPoint({500, 440}, QStringLiteral("D"), QStringLiteral("BARRACKS"), {14, 10});
     m.keyPoint({340, 480}, QStringLiteral("E"), QStringLiteral("RAIL SIDING"), {14, 14});
     m.keyPoint({370, 245}, QStringLiteral("F"), QStringLiteral("RUNWAY CROSSING"), {14, -6});

@@ -17,8 +17,8 @@ double bump(double x, double y, QPointF c, double r) {
 
 QImage drawBasovka() {
     MapKit m(QStringLiteral("Basovka"), winter());
-    const Points stream = {{-10, 380}, {100, 360}, {200, 390}, {300, 360}, {380, 300},
-                           {470, 280}, {560, 300}, {674, 250}};
+    const Points stream = {{-10, 380}, {100, 360}, {200, 390}, {300, 360},
+                           {380, 300}, {470, 280}, {560, 300}, {674, 250}};
     m.ground([&](double x, double y) {
         const double d = MapKit::distanceTo(stream, {x, y});
         return 0.5 + 0.5 * (m.fbm(x, y, 180) - 0.5) - 0.25 * std::exp(-d * d / 2500.0);
@@ -43,8 +43,14 @@ QImage drawBasovka() {
     m.houses({{340, 120}, {340, 250}, {348, 380}, {334, 480}}, 0.8);
     for (int i = 0; i < 3; ++i)
         m.building({420 + i * 20.0, 130}, 44, 12, 90, false, QColor(200, 196, 190));
-    m.bigBuilding(MapKit::polygon({{300, 212}, {322, 212}, {322, 220}, {330, 220}, {330, 228},
-                                   {322, 228}, {322, 236}, {300, 236}}),
+    m.bigBuilding(MapKit::polygon({{300, 212},
+                                   {322, 212},
+                                   {322, 220},
+                                   {330, 220},
+                                   {330, 228},
+                                   {322, 228},
+                                   {322, 236},
+                                   {300, 236}}),
                   QColor(180, 190, 200));
     QPainter& p = m.painter();
     p.save();
@@ -58,7 +64,8 @@ QImage drawBasovka() {
     m.label({410, 300}, QStringLiteral("BASOVKA"), 12);
     m.keyPoint({440, 110}, QStringLiteral("A"), QStringLiteral("KOLKHOZ"), {14, 4});
     m.keyPoint({315, 224}, QStringLiteral("B"), QStringLiteral("CHURCH"), {-14, 4}, Align::Right);
-    m.keyPoint({300, 340}, QStringLiteral("C"), QStringLiteral("FROZEN POND"), {-14, 14}, Align::Right);
+    m.keyPoint({300, 340}, QStringLiteral("C"), QStringLiteral("FROZEN POND"), {-14, 14},
+               Align::Right);
     m.keyPoint({200, 200}, QStringLiteral("D"), QStringLiteral("WINDMILL"), {14, 4});
     m.keyPoint({560, 300}, QStringLiteral("E"), QStringLiteral("BALKA"), {0, 22}, Align::Centre);
     return m.finish(Corner::BottomLeft);
@@ -118,9 +125,12 @@ QImage drawHedgehog() {
     m.label({175, 316}, QStringLiteral("MINES"), 7, Align::Centre, false, QColor(120, 40, 30));
     m.keyPoint({340, 300}, QStringLiteral("A"), QStringLiteral("HEDGEHOG"), {0, 22}, Align::Centre);
     m.keyPoint({480, 320}, QStringLiteral("B"), QStringLiteral("BUNKER LINE"), {14, 4});
-    m.keyPoint({320, 110}, QStringLiteral("C"), QStringLiteral("TANK DITCH"), {0, -14}, Align::Centre);
-    m.keyPoint({90, 390}, QStringLiteral("D"), QStringLiteral("RUINED VILLAGE"), {-2, 22}, Align::Left);
-    m.keyPoint({530, 170}, QStringLiteral("E"), QStringLiteral("WOOD EDGE"), {-14, 4}, Align::Right);
+    m.keyPoint({320, 110}, QStringLiteral("C"), QStringLiteral("TANK DITCH"), {0, -14},
+               Align::Centre);
+    m.keyPoint({90, 390}, QStringLiteral("D"), QStringLiteral("RUINED VILLAGE"), {-2, 22},
+               Align::Left);
+    m.keyPoint({530, 170}, QStringLiteral("E"), QStringLiteral("WOOD EDGE"), {-14, 4},
+               Align::Right);
     return m.finish(Corner::BottomRight);
 }
 
@@ -148,7 +158,8 @@ QImage drawStalingradKessel() {
     m.woods(m.blob({380, 470}, 24, 10, 0.3), 3.2);
     m.woods(m.blob({160, 190}, 30, 8, 0.3, 10), 3.2);
     m.runway({380, 150}, {600, 110}, 16);
-    m.road({{-10, 320}, {150, 310}, {300, 300}, {420, 280}, {540, 300}, {674, 290}}, Road::Secondary);
+    m.road({{-10, 320}, {150, 310}, {300, 300}, {420, 280}, {540, 300}, {674, 290}},
+           Road::Secondary);
     m.road({{300, 300}, {330, 200}, {380, 150}}, Road::Track);
     m.road({{420, 280}, {440, 400}, {470, 643}}, Road::Track);
     m.road({{150, 310}, {120, 450}, {60, 643}}, Road::Track);
@@ -184,10 +195,13 @@ QImage drawStalingradKessel() {
     m.label({400, 600}, QStringLiteral("HILL 137"), 7);
     m.label({490, 86}, QStringLiteral("PITOMNIK"), 11);
     m.keyPoint({490, 130}, QStringLiteral("A"), QStringLiteral("AIRFIELD"), {0, 24}, Align::Centre);
-    m.keyPoint({250, 362}, QStringLiteral("B"), QStringLiteral("RAIL HALT"), {0, 22}, Align::Centre);
-    m.keyPoint({300, 260}, QStringLiteral("C"), QStringLiteral("GULLY HEAD"), {-14, -6}, Align::Right);
+    m.keyPoint({250, 362}, QStringLiteral("B"), QStringLiteral("RAIL HALT"), {0, 22},
+               Align::Centre);
+    m.keyPoint({300, 260}, QStringLiteral("C"), QStringLiteral("GULLY HEAD"), {-14, -6},
+               Align::Right);
     m.keyPoint({450, 190}, QStringLiteral("D"), QStringLiteral("DEPOT"), {-18, 4}, Align::Right);
-    m.keyPoint({560, 520}, QStringLiteral("E"), QStringLiteral("RUINED FARM"), {0, 22}, Align::Centre);
+    m.keyPoint({560, 520}, QStringLiteral("E"), QStringLiteral("RUINED FARM"), {0, 22},
+               Align::Centre);
     return m.finish(Corner::BottomLeft);
 }
 

@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 double smoothstep(double a, double b, double v) {
     const double t = clamp01((v - a) / (b - a));
     return t * t * (3 - 2 * t);
@@ -63,8 +65,7 @@ QPolygonF rectPolygon(QPointF centre, double along, double depth, double angleDe
 
 MapKit::MapKit(const QString& name, const Terrain& terrain)
     : m_name(name), m_terrain(terrain), m_rng(seedFrom(name)),
-      m_noise(seedFrom(name) ^ 0x5DEECE66Dull),
-      m_image(kWidth, kHeight, QImage::Format_RGB32),
+      m_noise(seedFrom(name) ^ 0x5DEECE66Dull), m_image(kWidth, kHeight, QImage::Format_RGB32),
       m_blocked(kWidth, kHeight, QImage::Format_Grayscale8) {
     m_image.fill(terrain.low);
     m_blocked.fill(0);
@@ -180,8 +181,7 @@ QPainterPath MapKit::polygon(const Points& pts) {
     return path;
 }
 
-QPainterPath MapKit::blob(QPointF centre, double rx, double ry, double roughness,
-                          double angleDeg) {
+QPainterPath MapKit::blob(QPointF centre, double rx, double ry, double roughness, double angleDeg) {
     Points pts;
     const int n = 18;
     const double phase = m_rng.range(0, 100);
@@ -224,8 +224,8 @@ void MapKit::area(const QPainterPath& region, const QColor& fill, const QColor& 
     m_painter.drawPath(region);
 }
 
-void MapKit::fields(const QPainterPath& region, double angleDeg, double minWidth,
-                    double maxWidth, double minLength, double maxLength) {
+void MapKit::fields(const QPainterPath& region, double angleDeg, double minWidth, double maxWidth,
+                    double minLength, double maxLength) {
     const Terrain& t = m_terrain;
     if (t.crops.empty())
         return;
@@ -263,10 +263,12 @@ void MapKit::fields(const QPainterPath& region, double angleDeg, double minWidth
                     const bool lengthwise = m_rng.chance(0.7);
                     if (lengthwise)
                         for (double x = parcel.left() + 2; x < parcel.right() - 1; x += 3)
-                            p.drawLine(QPointF(x, parcel.top() + 1), QPointF(x, parcel.bottom() - 1));
+                            p.drawLine(QPointF(x, parcel.top() + 1),
+                                       QPointF(x, parcel.bottom() - 1));
                     else
                         for (double y = parcel.top() + 2; y < parcel.bottom() - 1; y += 3)
-                            p.drawLine(QPointF(parcel.left() + 1, y), QPointF(parcel.right() - 1, y));
+                            p.drawLine(QPointF(parcel.left() + 1, y),
+                                       QPointF(parcel.right() - 1, y));
                 }
             }
             v += l;
@@ -314,10 +316,13 @@ void MapKit::woods(const QPainterPath& region, double crown) {
             p.setBrush(withAlpha(scaled(t.woodDark, 0.7), 170));
             p.drawEllipse(at + QPointF(1.3, 1.5), cr, cr);
             const double pick = m_rng.unit();
-            QColor body = pick < 0.45 ? t.wood : pick < 0.75 ? t.woodLight : mix(t.wood, t.woodDark, 0.5);
+            QColor body = pick < 0.45   ? t.wood
+                          : pick < 0.75 ? t.woodLight
+                                        : mix(t.wood, t.woodDark, 0.5);
             // Stands of older and younger trees give the wood a grain.
             const double stand = m_noise.fbm(at.x() / 60 + 500, at.y() / 60, 3);
-            if (t.woodAlt.isValid() && m_noise.value(at.x() / 15 - 300, at.y() / 15) < t.woodAltShare)
+            if (t.woodAlt.isValid() &&
+                m_noise.value(at.x() / 15 - 300, at.y() / 15) < t.woodAltShare)
                 body = scaled(t.woodAlt, m_rng.range(0.9, 1.1));
             body = scaled(body, 0.82 + 0.36 * stand);
             p.setBrush(body);
@@ -414,8 +419,8 @@ void MapKit::water(const QPainterPath& areaPath, bool beach) {
     p.setPen(QPen(withAlpha(scaled(t.water, 1.12), 150), 22, Qt::SolidLine, Qt::RoundCap,
                   Qt::RoundJoin));
     p.drawPath(areaPath);
-    p.setPen(QPen(withAlpha(scaled(t.water, 1.06), 120), 9, Qt::SolidLine, Qt::RoundCap,
-                  Qt::RoundJoin));
+    p.setPen(
+        QPen(withAlpha(scaled(t.water, 1.06), 120), 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(areaPath);
     const QImage mask = maskOf(areaPath);
     const QRectF b = areaPath.boundingRect();
@@ -591,8 +596,10 @@ void MapKit::bridge(QPointF at, double angleDeg, double length, double width) {
     p.drawRect(QRectF(-length / 2, -width / 2, length, width));
     p.setPen(QPen(QColor(30, 28, 26), 1.6, Qt::SolidLine, Qt::RoundCap));
     for (int s : {-1, 1}) {
-        p.drawLine(QPointF(-length / 2 - 3, s * (width / 2 + 3)), QPointF(-length / 2, s * width / 2));
-        p.drawLine(QPointF(length / 2 + 3, s * (width / 2 + 3)), QPointF(length / 2, s * width / 2));
+        p.drawLine(QPointF(-length / 2 - 3, s * (width / 2 + 3)),
+                   QPointF(-length / 2, s * width / 2));
+        p.drawLine(QPointF(length / 2 + 3, s * (width / 2 + 3)),
+                   QPointF(length / 2, s * width / 2));
     }
     p.restore();
 }
@@ -612,9 +619,9 @@ void MapKit::building(QPointF centre, double along, double depth, double angleDe
     // Shadow towards the south-east whatever the building's angle.
     p.drawRect(r.translated(QTransform().rotate(-angleDeg).map(QPointF(1.8, 1.8))));
     if (!roof.isValid())
-        roof = flat ? scaled(t.flatRoof, m_rng.range(0.88, 1.1))
-                    : t.roofs.empty() ? QColor(170, 80, 60)
-                                      : t.roofs[size_t(m_rng.below(int(t.roofs.size())))];
+        roof = flat              ? scaled(t.flatRoof, m_rng.range(0.88, 1.1))
+               : t.roofs.empty() ? QColor(170, 80, 60)
+                                 : t.roofs[size_t(m_rng.below(int(t.roofs.size())))];
     const QColor edge = scaled(roof, 0.55);
     if (flat) {
         p.setPen(QPen(edge, 0.8));
@@ -772,11 +779,13 @@ void MapKit::cityBlocks(const QPainterPath& areaPath, QPointF origin, double ang
                         for (int k = 0; k < int(seg.width() * seg.height() / 6); ++k) {
                             const QPointF at(m_rng.range(seg.left(), seg.right()),
                                              m_rng.range(seg.top(), seg.bottom()));
-                            p.setBrush(m_rng.chance(0.5) ? QColor(96, 86, 76) : QColor(190, 180, 166));
+                            p.setBrush(m_rng.chance(0.5) ? QColor(96, 86, 76)
+                                                         : QColor(190, 180, 166));
                             p.drawEllipse(at, 0.9, 0.9);
                         }
                         p.setPen(QPen(QColor(70, 62, 56), 1));
-                        p.drawLine(seg.topLeft(), seg.topLeft() + QPointF(seg.width() * m_rng.range(0.3, 1), 0));
+                        p.drawLine(seg.topLeft(),
+                                   seg.topLeft() + QPointF(seg.width() * m_rng.range(0.3, 1), 0));
                     } else if (m_rng.chance(0.93)) {
                         const QColor base = !t.roofs.empty() && m_rng.chance(t.roofMix)
                                                 ? t.roofs[size_t(m_rng.below(int(t.roofs.size())))]
@@ -929,8 +938,8 @@ void MapKit::label(QPointF at, const QString& text, double size, Align align, bo
     style.weight = std::max(1.0, size * 0.16);
     style.tracking = 0.2;
     style.slant = italic ? 0.2 : 0;
-    drawLettering(m_painter, text, at, style, ink.isValid() ? ink : m_terrain.ink,
-                  m_terrain.halo, 1.7, align);
+    drawLettering(m_painter, text, at, style, ink.isValid() ? ink : m_terrain.ink, m_terrain.halo,
+                  1.7, align);
 }
 
 void MapKit::waterLabel(QPointF at, const QString& text, double size, double angleDeg) {
@@ -983,8 +992,10 @@ QImage MapKit::finish(Corner titleCorner) {
     p.setPen(QPen(QColor(0, 0, 0, 42), 1));
     const double cellW = kWidth / 8.0, cellH = kHeight / 8.0;
     for (int i = 1; i < 8; ++i) {
-        p.drawLine(QPointF(std::round(i * cellW) + 0.5, 0), QPointF(std::round(i * cellW) + 0.5, kHeight));
-        p.drawLine(QPointF(0, std::round(i * cellH) + 0.5), QPointF(kWidth, std::round(i * cellH) + 0.5));
+        p.drawLine(QPointF(std::round(i * cellW) + 0.5, 0),
+                   QPointF(std::round(i * cellW) + 0.5, kHeight));
+        p.drawLine(QPointF(0, std::round(i * cellH) + 0.5),
+                   QPointF(kWidth, std::round(i * cellH) + 0.5));
     }
     p.restore();
     Lettering gridStyle;
@@ -1043,8 +1054,8 @@ QImage MapKit::finish(Corner titleCorner) {
     small.tracking = 0.15;
     drawLettering(p, QStringLiteral("0"), QPointF(sx, sy + 12), small, QColor(40, 34, 30),
                   Qt::transparent, 0, Align::Centre);
-    drawLettering(p, QStringLiteral("400 M"), QPointF(sx + 80, sy + 12), small,
-                  QColor(40, 34, 30), Qt::transparent, 0, Align::Centre);
+    drawLettering(p, QStringLiteral("400 M"), QPointF(sx + 80, sy + 12), small, QColor(40, 34, 30),
+                  Qt::transparent, 0, Align::Centre);
     // North arrow at the cartouche's right end.
     p.save();
     const QPointF n(bx + boxW - 16, by + 30);

@@ -21,20 +21,20 @@ using Points = std::vector<QPointF>;
 
 // The colours and habits of one kind of country.
 struct Terrain {
-    QColor low, high;         // ground colour by height
-    QColor dry;               // mixed in where the ground is drier
-    QColor grain;             // faint speckle of the ground (alpha used)
-    double relief = 0.55;     // strength of the hill shading
-    double contourStep = 0;   // height between contour lines, 0 for none
+    QColor low, high;       // ground colour by height
+    QColor dry;             // mixed in where the ground is drier
+    QColor grain;           // faint speckle of the ground (alpha used)
+    double relief = 0.55;   // strength of the hill shading
+    double contourStep = 0; // height between contour lines, 0 for none
     QColor contour = QColor(120, 80, 40, 90);
-    double snowLine = 9;      // height above which the ground is snow
+    double snowLine = 9; // height above which the ground is snow
     QColor snow = QColor(246, 248, 252);
     QColor water = QColor(118, 168, 206), waterEdge = QColor(56, 96, 140);
     QColor shore = QColor(226, 210, 160);
     QColor wood = QColor(70, 112, 58), woodDark = QColor(42, 74, 38),
            woodLight = QColor(96, 138, 72);
     bool snowyWoods = false;
-    QColor woodAlt;            // a second kind of tree mixed in, if valid
+    QColor woodAlt; // a second kind of tree mixed in, if valid
     double woodAltShare = 0;
     std::vector<QColor> crops;
     QColor fieldGround = QColor(120, 140, 80); // hedges and balks between fields
@@ -43,7 +43,7 @@ struct Terrain {
     QColor street = QColor(222, 216, 204);
     QColor builtUp = QColor(206, 196, 176);
     std::vector<QColor> roofs;
-    double roofMix = 0;       // share of city roofs in the roof colours
+    double roofMix = 0; // share of city roofs in the roof colours
     QColor flatRoof = QColor(150, 148, 144);
     QColor ink = QColor(34, 30, 28), halo = QColor(250, 246, 234, 215);
     QColor waterInk = QColor(30, 76, 140);
@@ -54,7 +54,7 @@ enum class Road { Main, Secondary, Street, Track };
 enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 
 class MapKit {
-public:
+  public:
     static constexpr int kWidth = 664, kHeight = 633;
 
     MapKit(const QString& name, const Terrain& terrain);
@@ -138,7 +138,7 @@ public:
     bool isFree(QPointF p) const;
     bool isFreeRect(QPointF centre, double along, double depth, double angleDeg) const;
 
-private:
+  private:
     void block(const QPainterPath& shape);
     void drawRoad(const QPainterPath& path, Road kind, int pass);
 

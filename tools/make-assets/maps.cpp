@@ -3,11 +3,11 @@
 // "no level". Each level is laid out by hand (rivers, roads, towns, key
 // positions) over terrain grown from a generator seeded with its name.
 
+#include "common/assets.h"
 #include "drawers.h"
 #include "levels.h"
 #include "mapkit.h"
 #include "output.h"
-#include "common/assets.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -2,10 +2,10 @@
 // pure black, and a mask that is white with the shape in black. The stamping
 // code relies on exactly these pixels (AND the mask, then OR the marker).
 
+#include "common/assets.h"
 #include "drawers.h"
 #include "output.h"
 #include "pixelart.h"
-#include "common/assets.h"
 
 namespace assetgen {
 
@@ -13,22 +13,20 @@ namespace {
 
 // Crossed swords.
 constexpr const char* kAttack[18] = {
-    "..................", "..................", "..................",
-    "...XX........XX...", "...XXX.XXXX.XXX...", "....XXXX..XXXX....",
-    ".....XXX..XXX.....", "....XXXXXXXXXX....", "....X..XXXX..X....",
-    ".......XXXX.......", "......XXXXXX......", ".....XXX..XXX.....",
-    "....XXX....XXX....", "...XXX......XXX...", "...XX........XX...",
-    "..................", "..................", "..................",
+    "..................", "..................", "..................", "...XX........XX...",
+    "...XXX.XXXX.XXX...", "....XXXX..XXXX....", ".....XXX..XXX.....", "....XXXXXXXXXX....",
+    "....X..XXXX..X....", ".......XXXX.......", "......XXXXXX......", ".....XXX..XXX.....",
+    "....XXX....XXX....", "...XXX......XXX...", "...XX........XX...", "..................",
+    "..................", "..................",
 };
 
 // A shield.
 constexpr const char* kDefend[18] = {
-    "..................", "..................", "..................",
-    "...XX...XX...XX...", "...XXXXXXXXXXXX...", "...XXXXXXXXXXXX...",
-    "...XXXXXXXXXXXX...", "....XXXXXXXXXX....", "....XXXXXXXXXX....",
-    "....XXXXXXXXXX....", ".....XXXXXXXX.....", ".....XXXXXXXX.....",
-    "......XXXXXX......", ".......XXXX.......", "........XX........",
-    "..................", "..................", "..................",
+    "..................", "..................", "..................", "...XX...XX...XX...",
+    "...XXXXXXXXXXXX...", "...XXXXXXXXXXXX...", "...XXXXXXXXXXXX...", "....XXXXXXXXXX....",
+    "....XXXXXXXXXX....", "....XXXXXXXXXX....", ".....XXXXXXXX.....", ".....XXXXXXXX.....",
+    "......XXXXXX......", ".......XXXX.......", "........XX........", "..................",
+    "..................", "..................",
 };
 
 QImage shape(const char* const (&rows)[18], QRgb on, QRgb off) {

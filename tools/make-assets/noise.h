@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <cmath>
 #include <cstdint>
-#include <QString>
 
 // Deterministic randomness: every map is seeded from its name, so the same
 // name always grows the same terrain, on every machine and every run.
@@ -10,7 +10,7 @@ namespace assetgen {
 
 // splitmix64: small, fast, and identical everywhere.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed) : m_state(seed) {}
     std::uint64_t next() {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
@@ -24,7 +24,7 @@ public:
     int below(int n) { return n <= 0 ? 0 : int(next() % std::uint64_t(n)); }
     bool chance(double p) { return unit() < p; }
 
-private:
+  private:
     std::uint64_t m_state;
 };
 
@@ -39,7 +39,7 @@ inline std::uint64_t seedFrom(const QString& text) {
 
 // Value noise on an integer lattice, smoothly interpolated; fbm sums octaves.
 class Noise {
-public:
+  public:
     explicit Noise(std::uint64_t seed) : m_seed(seed) {}
 
     double value(double x, double y) const {
@@ -62,7 +62,7 @@ public:
         return sum / norm;
     }
 
-private:
+  private:
     static double smooth(double t) { return t * t * (3 - 2 * t); }
     double lattice(int x, int y) const {
         std::uint64_t h = m_seed ^ (std::uint64_t(std::uint32_t(x)) * 0x9E3779B97F4A7C15ull) ^

@@ -1,7 +1,7 @@
 #include "output.h"
 
-#include "pixelart.h"
 #include "common/assets.h"
+#include "pixelart.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -45,7 +45,8 @@ static QByteArray encode(QImage image, const char* format, int quality) {
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
     if (!writer.write(image))
-        fail(QStringLiteral("cannot encode %1: %2").arg(QLatin1String(format), writer.errorString()));
+        fail(QStringLiteral("cannot encode %1: %2")
+                 .arg(QLatin1String(format), writer.errorString()));
     return bytes;
 }
 

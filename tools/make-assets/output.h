@@ -12,7 +12,7 @@
 namespace assetgen {
 
 class Output {
-public:
+  public:
     explicit Output(const QString& folder);
 
     // Lossless, for everything whose exact pixels matter.
@@ -24,7 +24,7 @@ public:
     // Writes kelvarn.qrc; fails when a known resource was not written.
     void finish();
 
-private:
+  private:
     void store(const QString& resourcePath, const QByteArray& bytes);
 
     QString m_folder;

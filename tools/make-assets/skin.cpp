@@ -1,9 +1,9 @@
 // The window skin (bevelled edge pieces) and the tool tray under the board.
 
+#include "common/assets.h"
 #include "drawers.h"
 #include "output.h"
 #include "pixelart.h"
-#include "common/assets.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -118,22 +118,10 @@ QImage slider() {
                              {'o', qRgb(255, 128, 0)},
                              {'h', qRgb(255, 196, 128)},
                              {'s', qRgb(204, 92, 0)}};
-    return fromArt({"......#......",
-                    ".....#h#.....",
-                    "....#hoo#....",
-                    "...#hooos#...",
-                    "..#hoooos#...",
-                    "..#hooooos#..",
-                    ".#hoooooos#..",
-                    ".#hooooooos#.",
-                    "#hooooooooos#",
-                    "#############",
-                    "....#hos#....",
-                    "....#hos#....",
-                    "....#hos#....",
-                    "....#hos#....",
-                    "....#hss#....",
-                    "....#####...."},
+    return fromArt({"......#......", ".....#h#.....", "....#hoo#....", "...#hooos#...",
+                    "..#hoooos#...", "..#hooooos#..", ".#hoooooos#..", ".#hooooooos#.",
+                    "#hooooooooos#", "#############", "....#hos#....", "....#hos#....",
+                    "....#hos#....", "....#hos#....", "....#hss#....", "....#####...."},
                    colours, QImage::Format_ARGB32);
 }
 

@@ -1,9 +1,9 @@
 // The click of the tool tray: a short, soft wooden "tock" in a WAV file of
 // exactly 3952 bytes (PCM, mono, 22050 samples per second, 8 bits).
 
+#include "common/assets.h"
 #include "drawers.h"
 #include "output.h"
-#include "common/assets.h"
 
 #include <QByteArray>
 #include <cmath>

@@ -13,10 +13,10 @@ class QPainter;
 namespace assetgen {
 
 struct Lettering {
-    double capHeight = 10;   // pixels from the top of a capital to the baseline
-    double weight = 1.4;     // pen width in pixels
-    double tracking = 0.25;  // extra space between letters, in cap heights
-    double slant = 0;        // 0.2 leans the letters like an italic
+    double capHeight = 10;  // pixels from the top of a capital to the baseline
+    double weight = 1.4;    // pen width in pixels
+    double tracking = 0.25; // extra space between letters, in cap heights
+    double slant = 0;       // 0.2 leans the letters like an italic
 };
 
 // The centre lines of the text: origin at the left end of the baseline.
