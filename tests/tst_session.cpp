@@ -75,6 +75,7 @@ class TstSession : public QObject {
     void droppedPeerLeavesAsIfItSaidSo();
     void clientWelcomeInOneOrTwoReads_data();
     void clientWelcomeInOneOrTwoReads();
+    void lateRestOfAPacketCompletesIt();
     void clientConnectValidation_data();
     void clientConnectValidation();
     void clientConnectRefusedReturnsToIdle();
@@ -393,6 +394,48 @@ void TstSession::clientWelcomeInOneOrTwoReads() {
     QVERIFY(c.view.hostOnlyShown && c.view.connectShown);
     QVERIFY(c.view.called("Lock false 0"));
     QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
+}
+
+// A packet without an end mark handed over in two pieces further apart than
+// the idle rule, as after a lost and resent segment: the second piece is the
+// rest of the first, at the host and at a client, never a packet of its own.
+void TstSession::lateRestOfAPacketCompletesIt() {
+    const QByteArray line(3000, 'x');
+    const auto inTwo = [](const auto& send, const QByteArray& packet, qsizetype cut) {
+        send(packet.left(cut));
+        QTest::qWait(250);
+        send(packet.mid(cut));
+        QTest::qWait(50); // the next packet begins after the idle time
+    };
+    {
+        auto h = host();
+        Peer a;
+        QVERIFY(join(a));
+        const auto send = [&](const QByteArray& b) { a.control.send(b); };
+        inTwo(send, "N:Annabel", 5);
+        inTwo(send, "C:" + line, 1448);
+        QVERIFY(QTest::qWaitFor([&] { return h->view.calls.filter("ChatRest").size() == 1; }));
+        QCOMPARE(h->view.calls.filter(QRegularExpression("^(AddPeerUser|CompletePeer|Chat)")),
+                 QStringList({"AddPeerUser Ann 1", "CompletePeerName Annabel 1",
+                              "Chat " + line.left(1446), "ChatRest " + line.mid(1446)}));
+        QVERIFY(h->prompts.messages.isEmpty());
+    }
+    FakeHost fake;
+    QVERIFY(fake.listen(m_controlPort, m_drawPort));
+    Participant c(m_drawPort);
+    c.view.joinPort = QString::number(m_controlPort);
+    c.connect();
+    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
+    fake.send("X:Arad:1x++S:Connected++");
+    QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Connected"; }));
+    const auto send = [&](const QByteArray& b) { fake.send(b); };
+    inTwo(send, "U:NA,Ann,0,0:NA,Bob,1,0", 13);
+    inTwo(send, "C:" + line, 2000);
+    QVERIFY(QTest::qWaitFor([&] { return c.view.calls.filter("ChatRest").size() == 1; }));
+    QCOMPARE(c.view.calls.filter(QRegularExpression("^(ApplyUserList|Chat)")),
+             QStringList({"ApplyUserList 1", "ApplyUserList 2", "Chat " + line.left(1998),
+                          "ChatRest " + line.mid(1998)}));
+    QVERIFY(c.prompts.messages.isEmpty());
 }
 
 void TstSession::clientConnectValidation_data() {

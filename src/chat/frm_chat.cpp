@@ -116,6 +116,12 @@ void frmChat::appendLogLine(const QString& line) {
     m_log->ensureCursorVisible();
 }
 
+void frmChat::showLog(const QStringList& lines) {
+    m_log->clear();
+    for (const QString& line : lines)
+        appendLogLine(line);
+}
+
 void frmChat::submit() {
     // The box is emptied before anything is sent: sending lets other events
     // run, and what the user types meanwhile must not be wiped afterwards.

@@ -40,6 +40,8 @@ class frmChat final : public QWidget {
     // Appends one line to the log (the line break is added here) and scrolls
     // the newest line into view.
     void appendLogLine(const QString& line);
+    // Shows exactly these lines, as after a line of the log went on.
+    void showLog(const QStringList& lines);
     // Lets the next close request through even while the window is shown.
     void allowClose() { m_closeAllowed = true; }
 

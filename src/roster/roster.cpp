@@ -113,6 +113,24 @@ void Roster::AddPeerUser(const QString& name, int slot) {
     SendUserList();
 }
 
+void Roster::CompletePeerName(const QString& name, int slot) {
+    if (!isHost() || slot <= 0 || name.isEmpty())
+        return;
+    const QString key = QString::number(slot);
+    QList<RosterRow> rows = m_model->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].slot != key)
+            continue;
+        const QString whole = sanitizePeerName(name.left(kMaxPeerNameLength));
+        if (rows[i].name == whole)
+            return;
+        m_model->setName(int(i), whole);
+        SendUserList();
+        return;
+    }
+    AddPeerUser(name, slot);
+}
+
 void Roster::ApplyUserList(const std::vector<packets::RosterRecord>& records) {
     // The roster is the host's own; a peer cannot overwrite it.
     if (isHost())

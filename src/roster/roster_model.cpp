@@ -138,6 +138,13 @@ void RosterModel::setColor(int row, std::uint32_t color) {
     changedRow(row, kNameColumn, kNameColumn);
 }
 
+void RosterModel::setName(int row, const QString& name) {
+    if (!hasRow(row) || m_rows[row].name == name)
+        return;
+    m_rows[row].name = name;
+    changedRow(row, kNameColumn, kNameColumn);
+}
+
 void RosterModel::setTextColor(int row, std::uint32_t color) {
     if (!hasRow(row) || m_rows[row].textColor == color)
         return;

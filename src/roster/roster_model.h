@@ -63,6 +63,7 @@ class RosterModel final : public QAbstractTableModel {
     // code changes nothing. Returns whether the code was understood.
     bool setClassCode(int row, const QString& code);
     void setColor(int row, std::uint32_t color);
+    void setName(int row, const QString& name);
     void setTextColor(int row, std::uint32_t color);
 
     // The text colour of the whole list, orange at start.

@@ -144,6 +144,7 @@ bool beginsNewPacket(const QByteArray& arrival) {
 
 std::vector<QByteArray> Framer::feed(const QByteArray& arrival) {
     std::vector<QByteArray> out;
+    m_reported = 0;
     if (arrival.isEmpty())
         return out;
     if (m_skipping) {
@@ -153,11 +154,20 @@ std::vector<QByteArray> Framer::feed(const QByteArray& arrival) {
             return out;
         m_skipping = false;
     }
+    const bool fresh = beginsNewPacket(arrival);
+    if (!m_pendingOpen && !m_lastOpen.isEmpty() && m_buffer.isEmpty() && !fresh) {
+        // The late rest of the packet flushed last: it goes on from there.
+        m_continued = m_lastOpen.size();
+        m_buffer = std::exchange(m_lastOpen, QByteArray());
+        m_pendingOpen = true;
+    }
+    m_lastOpen.clear();
     if (m_pendingOpen) {
-        if (beginsNewPacket(arrival)) {
+        if (fresh) {
             out.push_back(m_buffer);
             m_buffer.clear();
             m_pendingOpen = false;
+            m_reported = std::exchange(m_continued, 0);
         } else {
             m_buffer += arrival;
             if (m_buffer.size() > kMaxBuffer)
@@ -197,6 +207,9 @@ void Framer::drain(std::vector<QByteArray>& out) {
 
 void Framer::discard() {
     m_buffer.clear();
+    m_lastOpen.clear();
+    m_continued = 0;
+    m_reported = 0;
     m_pendingOpen = false;
     m_skipping = true;
     ++m_discards;
@@ -205,14 +218,18 @@ void Framer::discard() {
 std::optional<QByteArray> Framer::flush() {
     if (!m_pendingOpen)
         return std::nullopt;
-    QByteArray packet = m_buffer;
-    m_buffer.clear();
+    QByteArray packet = std::exchange(m_buffer, QByteArray());
     m_pendingOpen = false;
+    m_reported = std::exchange(m_continued, 0);
+    m_lastOpen = packet;
     return packet;
 }
 
 void Framer::reset() {
     m_buffer.clear();
+    m_lastOpen.clear();
+    m_continued = 0;
+    m_reported = 0;
     m_pendingOpen = false;
     m_skipping = false;
 }

@@ -133,6 +133,7 @@ void frmKelvarn::wireSession() {
     connect(s, &Session::hostingStarted, m_roster, &Roster::resetWithHostRow);
     connect(s, &Session::rosterEmptied, m_roster, &Roster::clearRows);
     connect(s, &Session::peerNamed, m_roster, &Roster::AddPeerUser);
+    connect(s, &Session::peerNameCompleted, m_roster, &Roster::CompletePeerName);
     // The board first: a leaver that held the lock frees it before the roster
     // announcement lets events run.
     connect(s, &Session::peerLeft, m_board, &Board::peerLeft);
@@ -147,6 +148,7 @@ void frmKelvarn::wireSession() {
     connect(s, &Session::zoomReceived, m_board, &Board::ApplyZoom);
     connect(s, &Session::clearReceived, m_board, &Board::imgClear_Click);
     connect(s, &Session::chatReceived, m_chat, &Chat::ApplyChatLine);
+    connect(s, &Session::chatRestReceived, m_chat, &Chat::ApplyChatRest);
 
     // What the session tells newcomers and compares welcomes with.
     connect(m_maps, &MapSelection::mapTextChanged, s, &Session::setBoardMap);
