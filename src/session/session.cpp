@@ -46,8 +46,14 @@ QString statusText(ConnectionState state) {
         return QStringLiteral("Connected");
     case ConnectionState::Disconnected:
         return QStringLiteral("Disconnected");
+    case ConnectionState::Reconnecting:
+        return QStringLiteral("Reconnecting...");
     }
     return QString();
+}
+
+QString storyFullNote() {
+    return QStringLiteral("Late joiners see part of the board");
 }
 
 std::uint32_t statusColour(ConnectionState state) {
@@ -56,6 +62,7 @@ std::uint32_t statusColour(ConnectionState state) {
     case ConnectionState::Connected:
         return 0x0051F04D; // green
     case ConnectionState::Waiting:
+    case ConnectionState::Reconnecting:
         return 0x00C0C000; // teal
     case ConnectionState::Idle:
     case ConnectionState::Disconnected:
@@ -77,9 +84,27 @@ Session::Session(QObject* parent)
     connect(&tcpDraw, &SocketSlots::dropped, this, [this](int slot) {
         // A peer's drawing connection went away: nothing to announce, just
         // stop sending to it.
-        if (slot > 0)
+        if (slot > 0) {
+            m_late.forgetDrawing(slot);
             tcpDraw.close(slot);
+        }
     });
+    // A newcomer that does not take its replay goes like a peer that stopped reading.
+    connect(&m_late, &Latecomers::overflowed, this, [this](int slot) {
+        if (m_role == Role::Host && tcp1.isConnected(slot))
+            PeerLeaving(slot);
+    });
+    connect(&m_reconnect, &Reconnector::attempt, this, &Session::tryReconnect);
+    connect(&m_reconnect, &Reconnector::gaveUp, this, [this] {
+        tcp1.close(0);
+        setState(ConnectionState::Disconnected);
+    });
+}
+
+QString Session::statusCaption() const {
+    if (m_state == ConnectionState::HostReady && storyFull())
+        return statusText(m_state) + '\n' + storyFullNote();
+    return statusText(m_state);
 }
 
 bool Session::isLive() const {
@@ -101,6 +126,7 @@ void Session::fail(const QString& title, const QString& text) {
 // ---------------------------------------------------------------- hosting
 
 void Session::StartHost(const SessionForm& form) {
+    m_reconnect.stop();
     if (form.hostPort == QString::number(kDrawPort) ||
         form.hostPort.trimmed() == QString::number(m_drawPort)) {
         fail(kProgramName, QStringLiteral("Port %1 is reserved for this application.\r\n"
@@ -163,8 +189,13 @@ void Session::StartHost(const SessionForm& form) {
         return;
     }
 
+    tcp1.clearRefused();
+    tcpDraw.clearRefused();
+    const bool wasFull = storyFull();
+    m_late.clear();
     m_role = Role::Host;
     setState(ConnectionState::HostReady);
+    noteStoryFull(wasFull);
     emit hostingStarted(form.userName);
 }
 
@@ -179,8 +210,11 @@ void Session::tcp1_ConnectionRequest(int slot) {
     if (!tcp1.accept(n))
         return;
     tcp1.send(n, packets::welcome(m_boardMap, m_boardZoom));
+    QPointer<Session> alive(this);
     letEventsRun();
-    tcp1.send(n, packets::status(true));
+    if (!alive || !tcp1.send(n, packets::status(true)) || m_role != Role::Host)
+        return;
+    m_late.welcomed(n);
 }
 
 void Session::tcpDraw_ConnectionRequest(int slot) {
@@ -191,12 +225,14 @@ void Session::tcpDraw_ConnectionRequest(int slot) {
         return;
     }
     const int n = ++intDrawSlots;
-    tcpDraw.accept(n);
+    if (tcpDraw.accept(n) && m_role == Role::Host)
+        m_late.drawingAccepted(n);
 }
 
 // ---------------------------------------------------------------- joining
 
 void Session::Connect(const SessionForm& form) {
+    m_reconnect.stop();
     if (tcp1.state(0) == SocketSlots::Connected) {
         if (portNumber(form.joinPort) == std::int32_t(tcp1.remotePort(0)))
             return;
@@ -230,6 +266,7 @@ void Session::Connect(const SessionForm& form) {
         return;
     }
     m_joined = form;
+    m_joinedPort = std::get<quint16>(port);
     m_connectTarget = form.joinAddress + ':' + QString::number(std::get<quint16>(port));
     tcp1.connectTo(form.joinAddress, std::get<quint16>(port));
     setState(ConnectionState::Waiting);
@@ -237,6 +274,9 @@ void Session::Connect(const SessionForm& form) {
 
 void Session::tcp1_ConnectFailed(int, const ErrorInfo& error) {
     tcp1.close(0);
+    // While reconnecting a failed try is expected; the next one follows.
+    if (m_reconnect.isActive())
+        return;
     setState(ConnectionState::Disconnected);
     fail(kProgramName,
          QStringLiteral("Could not connect to %1.\r\n%2").arg(m_connectTarget, error.text()));
@@ -265,12 +305,14 @@ void Session::tcpDraw_ConnectFailed(int, const ErrorInfo& error) {
 void Session::ApplySessionStatus(packets::Status status) {
     switch (status) {
     case packets::Status::Connected:
+        m_reconnect.stop();
         m_role = Role::Client;
         setState(ConnectionState::Connected);
         tcp1.send(0, packets::userName(m_joined.userName));
         ConnectDrawChannel();
         break;
     case packets::Status::Disconnected:
+        m_reconnect.stop();
         setState(ConnectionState::Disconnected);
         tcp1.close(0);
         tcpDraw.close(0);
@@ -336,11 +378,15 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         emit userListReceived(packets::parseUserList(packet));
         break;
     case 'I':
-    case 'G':
-        if (const auto item = packets::parseBoardItem(packet))
+    case 'G': {
+        std::optional<std::uint64_t> number;
+        if (const auto item = packets::parseBoardItem(packet)) {
+            number = record(packet, *item, slot);
             emit itemReceived(*item, slot);
-        forward(tcp1, slot, packet);
+        }
+        forward(tcp1, slot, packet, number);
         break;
+    }
     case 'D':
         if (slot > 0)
             PeerLeaving(slot);
@@ -348,9 +394,17 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
     case 'M':
         emit mapReceived(packets::parseMapName(packet));
         break;
-    case 'C':
+    case 'C': {
+        // The host passes the line on from inside this signal; the history
+        // notes whose line it was.
+        const int before = m_chatFrom;
+        m_chatFrom = slot;
+        QPointer<Session> alive(this);
         emit chatReceived(packets::parseChat(packet), slot);
+        if (alive)
+            m_chatFrom = before;
         break;
+    }
     case 'Z':
         if (const auto factor = packets::parseZoom(packet))
             emit zoomReceived(*factor);
@@ -391,11 +445,12 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
         // else went to that peer since, else as a line of its own.
         const QByteArray rest = packet.mid(earlier);
         if (m_role == Role::Host) {
+            m_late.chat().extend(slot, rest);
             const QByteArray soFar = packet.left(earlier);
             QPointer<Session> alive(this);
             for (int i = 1; alive && i <= tcp1.highest(); ++i)
                 if (!tcp1.sendRest(i, soFar, rest))
-                    tcp1.send(i, "C:" + rest);
+                    sendTo(tcp1, i, packets::chat(QString()) + rest);
             if (!alive)
                 return;
         }
@@ -421,12 +476,58 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
 void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
     if (packet.isEmpty() || !packets::isDrawingKind(packet[0]))
         return;
-    if (const auto item = packets::parseBoardItem(packet))
+    std::optional<std::uint64_t> number;
+    if (const auto item = packets::parseBoardItem(packet)) {
+        number = record(packet, *item, slot);
         emit itemReceived(*item, slot);
-    forward(tcpDraw, slot, packet);
+    }
+    forward(tcpDraw, slot, packet, number);
 }
 
-void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet) {
+std::optional<std::uint64_t> Session::record(const QByteArray& packet,
+                                             const packets::BoardItem& item, int source) {
+    if (m_role != Role::Host)
+        return std::nullopt;
+    const bool wasFull = storyFull();
+    const auto number = m_late.story().record(packet, item, source);
+    noteStoryFull(wasFull);
+    return number;
+}
+
+void Session::noteStoryFull(bool wasFull) {
+    if (storyFull() == wasFull)
+        return;
+    emit storyFullChanged(!wasFull);
+    emit stateChanged(m_state);
+}
+
+void Session::resetStory() {
+    if (m_role != Role::Host)
+        return;
+    const bool wasFull = storyFull();
+    m_late.story().reset();
+    noteStoryFull(wasFull);
+}
+
+void Session::noteAnnouncement(const QByteArray& packet) {
+    if (m_role != Role::Host || packet.isEmpty())
+        return;
+    if (resetsBoard(packet[0]))
+        resetStory();
+    else if (packet[0] == 'C')
+        m_late.chat().add(packet, m_chatFrom);
+}
+
+bool Session::sendTo(SocketSlots& channel, int slot, const QByteArray& packet,
+                     std::optional<std::uint64_t> number) {
+    if (m_role != Role::Host || slot == 0)
+        return channel.send(slot, packet);
+    return m_late.send(&channel == &tcpDraw ? packets::Channel::Drawing : packets::Channel::Control,
+                       slot, packet, number);
+}
+
+void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet,
+                      std::optional<std::uint64_t> number) {
     if (m_role != Role::Host || fromSlot == 0 || channel.highest() < 2)
         return;
     // One item to every other peer in one sweep, then one pass of the event
@@ -437,13 +538,14 @@ void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& pack
     QPointer<Session> alive(this);
     bool sent = false;
     for (int i = 1; alive && i <= channel.highest(); ++i)
-        if (i != fromSlot && channel.send(i, packet))
+        if (i != fromSlot && sendTo(channel, i, packet, number))
             sent = true;
     if (alive && sent)
         letEventsRun();
 }
 
 void Session::PeerLeaving(int slot) {
+    m_late.forget(slot);
     tcp1.close(slot);
     for (int i = 1; i <= tcpDraw.highest(); ++i)
         if (tcpDraw.state(i) == SocketSlots::Closing)
@@ -462,7 +564,11 @@ void Session::tcp1_Dropped(int slot) {
         return;
     }
     if (m_role == Role::Client) {
-        ApplySessionStatus(packets::Status::Disconnected);
+        // Gone without "S:Disconnected++": the host may be back soon.
+        beginReconnecting();
+    } else if (m_reconnect.isActive()) {
+        // A try reached something that closed again before its welcome.
+        tcp1.close(0);
     } else if (m_state == ConnectionState::Waiting) {
         // Closed before the welcome: the host went away or refused us.
         tcp1.close(0);
@@ -476,29 +582,35 @@ void Session::SendToAllPeers(const QByteArray& packet) {
     if (packet.isEmpty())
         return;
     SocketSlots& channel = packets::channelOf(packet) == packets::Channel::Drawing ? tcpDraw : tcp1;
+    std::optional<std::uint64_t> number;
+    if (const auto item = packets::parseBoardItem(packet))
+        number = record(packet, *item, 0);
     QPointer<Session> alive(this);
     for (int i = 0; alive && i <= channel.highest(); ++i)
-        if (channel.send(i, packet))
+        if (sendTo(channel, i, packet, number))
             letEventsRun();
 }
 
 void Session::sendToPeers(const QByteArray& packet) {
+    noteAnnouncement(packet);
     QPointer<Session> alive(this);
     for (int i = 1; alive && i <= tcp1.highest(); ++i)
-        if (tcp1.send(i, packet))
+        if (sendTo(tcp1, i, packet))
             letEventsRun();
 }
 
 void Session::sendToAllControl(const QByteArray& packet) {
+    noteAnnouncement(packet);
     QPointer<Session> alive(this);
     for (int i = 0; alive && i <= tcp1.highest(); ++i)
-        if (tcp1.send(i, packet))
+        if (sendTo(tcp1, i, packet))
             letEventsRun();
 }
 
 // ---------------------------------------------------------------- leaving
 
 void Session::DisconnectAll() {
+    m_reconnect.stop();
     QPointer<Session> alive(this);
     if (tcp1.isConnected(0)) {
         // A drawer that leaves must not leave every other board locked.
@@ -529,11 +641,61 @@ void Session::DisconnectAll() {
     intDrawSlots = 0;
     tcp1.close(0);
     tcpDraw.close(0);
+    tcp1.clearRefused();
+    tcpDraw.clearRefused();
+    const bool wasFull = storyFull();
+    m_late.clear();
     setState(ConnectionState::Disconnected);
     m_role = Role::None;
+    if (wasFull)
+        emit storyFullChanged(false);
     emit rosterEmptied();
     // With the role gone this only frees this board; nothing is sent.
     emit lockReceived(false, 0);
+}
+
+} // namespace kelvarn
+
+namespace kelvarn {
+
+// ---------------------------------------------------------------- sending a peer away
+
+void Session::RemovePeer(int controlSlot) {
+    if (m_role != Role::Host || controlSlot < 1 || controlSlot > tcp1.highest())
+        return;
+    const QHostAddress address = tcp1.peerAddress(controlSlot);
+    if (!address.isNull()) {
+        tcp1.refuseFrom(address);
+        tcpDraw.refuseFrom(address);
+    }
+    const int drawingSlot = m_late.drawingPartner(controlSlot);
+    m_late.forget(controlSlot);
+    // It hears the end of the session, as when the host stops, so it does
+    // not try to come back; the close lets that leave first.
+    tcp1.send(controlSlot, packets::status(false));
+    tcp1.close(controlSlot);
+    if (drawingSlot > 0)
+        tcpDraw.close(drawingSlot);
+    emit peerLeft(controlSlot);
+}
+
+// ---------------------------------------------------------------- coming back
+
+void Session::beginReconnecting() {
+    tcp1.close(0);
+    tcpDraw.close(0);
+    m_role = Role::None;
+    setState(ConnectionState::Reconnecting);
+    emit lockReceived(false, 0);
+    m_reconnect.start();
+}
+
+void Session::tryReconnect() {
+    // A try that reached the host waits for its welcome.
+    if (tcp1.state(0) == SocketSlots::Connected)
+        return;
+    tcp1.close(0);
+    tcp1.connectTo(m_joined.joinAddress, m_joinedPort);
 }
 
 } // namespace kelvarn
