@@ -58,8 +58,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kRelayRate = 200;        // items per second between the other peers
-constexpr double kTargetSeconds = 1.0;    // a story of 50,000 items in under this
+constexpr double kRelayRate = 200;     // items per second between the other peers
+constexpr double kTargetSeconds = 1.0; // a story of 50,000 items in under this
 constexpr double kTargetRelayP99Us = 10'000;
 
 struct Options {
@@ -381,57 +381,57 @@ int main(int argc, char** argv) {
 
     std::vector<std::pair<Mix, double>> slowest;
     if (o.part == 0 || o.part == 1) {
-    std::printf("1. the story to a raw late peer (%d rounds)\n", o.rounds);
-    std::printf("mix            switches  anchors  bytes      median s  max s    MB/s\n");
-    for (Mix mix : {Mix::Strokes, Mix::Typical, Mix::Dense}) {
-        const ReplayFigures f = replayToRawPeers(mix, o);
-        if (!f.error.empty() || f.seconds.empty()) {
-            std::printf("%-13s  failed: %s\n", mixName(mix), f.error.c_str());
-            ok = false;
-            continue;
+        std::printf("1. the story to a raw late peer (%d rounds)\n", o.rounds);
+        std::printf("mix            switches  anchors  bytes      median s  max s    MB/s\n");
+        for (Mix mix : {Mix::Strokes, Mix::Typical, Mix::Dense}) {
+            const ReplayFigures f = replayToRawPeers(mix, o);
+            if (!f.error.empty() || f.seconds.empty()) {
+                std::printf("%-13s  failed: %s\n", mixName(mix), f.error.c_str());
+                ok = false;
+                continue;
+            }
+            const double m = median(f.seconds);
+            slowest.emplace_back(mix, percentile(f.seconds, 100));
+            std::printf("%-13s  %8d  %7zu  %9zu  %8.3f  %7.3f  %6.1f\n", mixName(mix), f.switches,
+                        f.anchors, f.bytes, m, percentile(f.seconds, 100),
+                        double(f.bytes) / m / 1e6);
+            std::fflush(stdout);
         }
-        const double m = median(f.seconds);
-        slowest.emplace_back(mix, percentile(f.seconds, 100));
-        std::printf("%-13s  %8d  %7zu  %9zu  %8.3f  %7.3f  %6.1f\n", mixName(mix), f.switches,
-                    f.anchors, f.bytes, m, percentile(f.seconds, 100),
-                    double(f.bytes) / m / 1e6);
-        std::fflush(stdout);
-    }
-
     }
     if (o.part == 0 || o.part == 2) {
-    std::printf("\n2. the story to a real late client in the same process\n");
-    for (Mix mix : {Mix::Strokes, Mix::Dense}) {
-        const ClientFigures client = replayToClient(mix, o);
-        if (!client.error.empty() || !client.same)
-            ok = false;
-        std::printf("%-13s  Connect to a board equal to the host's: %.3f s, %s%s%s\n",
-                    mixName(mix), client.seconds, client.same ? "equal" : "NOT equal",
-                    client.error.empty() ? "" : ", ", client.error.c_str());
-        std::fflush(stdout);
-    }
-
+        std::printf("\n2. the story to a real late client in the same process\n");
+        for (Mix mix : {Mix::Strokes, Mix::Dense}) {
+            const ClientFigures client = replayToClient(mix, o);
+            if (!client.error.empty() || !client.same)
+                ok = false;
+            std::printf("%-13s  Connect to a board equal to the host's: %.3f s, %s%s%s\n",
+                        mixName(mix), client.seconds, client.same ? "equal" : "NOT equal",
+                        client.error.empty() ? "" : ", ", client.error.c_str());
+            std::fflush(stdout);
+        }
     }
     RelayFigures relay;
     if (o.part == 0 || o.part == 3) {
-    std::printf("\n3. relay between %d receivers at %.0f items/s while late peers join (dense)\n",
-                o.receivers, kRelayRate);
-    relay = relayDuringReplays(o);
-    if (!relay.error.empty()) {
-        std::printf("failed: %s\n", relay.error.c_str());
-        ok = false;
-    } else {
-        std::printf("replays: %d, median %.3f s; relay %s\n", relay.replays, relay.replaySeconds,
-                    relay.complete ? "complete, intact, in order" : "INCOMPLETE");
-        std::printf("latency during replays:  p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu "
-                    "deliveries)\n",
-                    percentile(relay.during, 50) / 1000, percentile(relay.during, 99) / 1000,
-                    percentile(relay.during, 100) / 1000, relay.during.size());
-        std::printf("latency otherwise:       p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu "
-                    "deliveries)\n",
-                    percentile(relay.outside, 50) / 1000, percentile(relay.outside, 99) / 1000,
-                    percentile(relay.outside, 100) / 1000, relay.outside.size());
-    }
+        std::printf(
+            "\n3. relay between %d receivers at %.0f items/s while late peers join (dense)\n",
+            o.receivers, kRelayRate);
+        relay = relayDuringReplays(o);
+        if (!relay.error.empty()) {
+            std::printf("failed: %s\n", relay.error.c_str());
+            ok = false;
+        } else {
+            std::printf("replays: %d, median %.3f s; relay %s\n", relay.replays,
+                        relay.replaySeconds,
+                        relay.complete ? "complete, intact, in order" : "INCOMPLETE");
+            std::printf("latency during replays:  p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu "
+                        "deliveries)\n",
+                        percentile(relay.during, 50) / 1000, percentile(relay.during, 99) / 1000,
+                        percentile(relay.during, 100) / 1000, relay.during.size());
+            std::printf("latency otherwise:       p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu "
+                        "deliveries)\n",
+                        percentile(relay.outside, 50) / 1000, percentile(relay.outside, 99) / 1000,
+                        percentile(relay.outside, 100) / 1000, relay.outside.size());
+        }
     }
 
     std::printf("\ntargets\n");

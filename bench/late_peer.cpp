@@ -88,8 +88,7 @@ void LatePeer::takeApart(std::string& buffer, bool drawing, Result& r) {
     buffer.erase(0, pos);
 }
 
-LatePeer::Result LatePeer::join(std::uint16_t controlPort, std::uint16_t drawPort,
-                                int timeoutMs) {
+LatePeer::Result LatePeer::join(std::uint16_t controlPort, std::uint16_t drawPort, int timeoutMs) {
     Result r;
     const std::int64_t deadline = monotonicNs() + std::int64_t(timeoutMs) * kMs;
     m_control = connectTo(controlPort, r.error);

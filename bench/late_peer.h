@@ -17,7 +17,7 @@ class LatePeer {
     struct Result {
         bool ok = false;
         std::string error;
-        double seconds = 0;      // drawing connection made to the last story item in
+        double seconds = 0;       // drawing connection made to the last story item in
         std::int64_t startNs = 0; // monotonic, when the drawing connection was made
         std::int64_t endNs = 0;
         std::size_t items = 0;   // story items received

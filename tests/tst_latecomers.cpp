@@ -207,8 +207,8 @@ Delivery deliveryOf(const QByteArrayList& story, const RawPeer& peer, qsizetype 
                 continue;
             const bool sameChannel =
                 packets::isDrawingKind(story[i][0]) == packets::isDrawingKind(story[j][0]);
-            const bool inOrder = sameChannel ? d.position[i] < d.position[j]
-                                             : d.arrival[i] < d.arrival[j];
+            const bool inOrder =
+                sameChannel ? d.position[i] < d.position[j] : d.arrival[i] < d.arrival[j];
             if (!inOrder) {
                 d.orderError = QStringLiteral("item %1 (%2) came after item %3 (%4)")
                                    .arg(i)
@@ -281,8 +281,7 @@ void TstLatecomers::walkKeepsOverlappingItemsInOrder_data() {
         << QByteArrayList{"I,65535,990:200,200++", "E:205,205++"}
         << QByteArrayList{"I,65535,990:200,200++", "E:205,205++"};
     QTest::newRow("icon over a stroke, eraser over the icon")
-        << QByteArrayList{"P,255:300,300++", "L,255:340,300++", "G,SNP:320,300++",
-                          "E:320,300++"}
+        << QByteArrayList{"P,255:300,300++", "L,255:340,300++", "G,SNP:320,300++", "E:320,300++"}
         << QByteArrayList{"P,255:300,300++L,255:340,300++", "G,SNP:320,300++", "E:320,300++"};
     QTest::newRow("items beyond the grid still wait for each other")
         << QByteArrayList{"P,255:5000,5000++", "L,255:5040,5000++", "I,65535,990:6000,9000++",
@@ -301,12 +300,11 @@ void TstLatecomers::walkKeepsOverlappingItemsInOrder_data() {
         << QByteArrayList{"P,255:100,100++", "L,255:160,100++", "I,65535,990:130,100++",
                           "P,255:130,80++",  "L,255:130,120++", "P,255:500,500++",
                           "L,255:560,500++"}
-        << QByteArrayList{"P,255:100,100++L,255:160,100++P,255:500,500++",
-                          "I,65535,990:130,100++",
+        << QByteArrayList{"P,255:100,100++L,255:160,100++P,255:500,500++", "I,65535,990:130,100++",
                           "P,255:130,80++L,255:130,120++P,255:500,500++L,255:560,500++"};
     QTest::newRow("an icon of unknown code follows the icon before it")
-        << QByteArrayList{"E:100,100++", "I,65535,990:100,100++", "E:100,100++",
-                          "G,SNP:100,100++", "G,XYZ:500,500++"}
+        << QByteArrayList{"E:100,100++", "I,65535,990:100,100++", "E:100,100++", "G,SNP:100,100++",
+                          "G,XYZ:500,500++"}
         << QByteArrayList{"E:100,100++", "I,65535,990:100,100++", "E:100,100++",
                           "G,SNP:100,100++G,XYZ:500,500++"};
 }
@@ -691,10 +689,10 @@ void TstLatecomers::lateClientSeesTheHostsBoard() {
     QVERIFY(QTest::qWaitFor([&] { return bob.status() == "Connected"; }));
     // Same machine, same renderer, one process: the late board equals the
     // host's exactly (a tolerance of 0 pixels).
-    QVERIFY2(QTest::qWaitFor([&] { return differingPixels(bob.picture(), host.picture()) == 0; },
-                             10000),
-             qPrintable(QStringLiteral("%1 pixels differ")
-                            .arg(differingPixels(bob.picture(), host.picture()))));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return differingPixels(bob.picture(), host.picture()) == 0; }, 10000),
+        qPrintable(QStringLiteral("%1 pixels differ")
+                       .arg(differingPixels(bob.picture(), host.picture()))));
 }
 
 void TstLatecomers::fullStoryShowsOnTheHostsStatusLine() {
@@ -762,10 +760,10 @@ void TstLatecomers::droppedClientGetsItsBoardBack() {
 
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return host.roster().size() == 2; }));
-    QVERIFY2(QTest::qWaitFor([&] { return differingPixels(ann.picture(), host.picture()) == 0; },
-                             10000),
-             qPrintable(QStringLiteral("%1 pixels differ")
-                            .arg(differingPixels(ann.picture(), host.picture()))));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return differingPixels(ann.picture(), host.picture()) == 0; }, 10000),
+        qPrintable(QStringLiteral("%1 pixels differ")
+                       .arg(differingPixels(ann.picture(), host.picture()))));
 }
 
 void TstLatecomers::tryingStops_data() {

@@ -19,7 +19,9 @@ constexpr int kCellPixels = 16;
 constexpr int kGridCells = 128;
 
 QRect cellsOf(const QRect& pixels) {
-    const auto cell = [](int v) { return std::clamp(v < 0 ? 0 : v / kCellPixels, 0, kGridCells - 1); };
+    const auto cell = [](int v) {
+        return std::clamp(v < 0 ? 0 : v / kCellPixels, 0, kGridCells - 1);
+    };
     return QRect(QPoint(cell(pixels.left()), cell(pixels.top())),
                  QPoint(cell(pixels.right()), cell(pixels.bottom())));
 }
@@ -77,10 +79,19 @@ std::optional<std::uint64_t> BoardStory::record(const QByteArray& packet,
     e.length = std::uint16_t(packet.size());
     e.channel = std::uint8_t(StoryChapter::channelIndex(packets::channelOf(packet)));
     e.kind = packet[0];
-    e.source = source;
-    e.area = footprint(item, before);
-    e.point = QPoint(item.x, item.y);
-    e.from = before;
+    const auto clamp16 = [](int v) {
+        return std::int16_t(std::clamp(v, -packets::kMaxCoordinate - 1, packets::kMaxCoordinate));
+    };
+    e.source = clamp16(source);
+    const QRect area = footprint(item, before);
+    e.left = clamp16(area.left());
+    e.top = clamp16(area.top());
+    e.right = clamp16(area.right());
+    e.bottom = clamp16(area.bottom());
+    e.x = item.x;
+    e.y = item.y;
+    e.fromX = clamp16(before.x());
+    e.fromY = clamp16(before.y());
     e.followsLastIcon = item.kind == Kind::ClassIcon && item.tag != QLatin1String(kNoClass) &&
                         findClass(item.tag) == nullptr;
     ch.text += packet;
@@ -89,6 +100,8 @@ std::optional<std::uint64_t> BoardStory::record(const QByteArray& packet,
 }
 
 // ---------------------------------------------------------------- the order of a replay
+
+static_assert(sizeof(StoryChapter::Entry) <= 28);
 
 std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, std::size_t end,
                                int firstChannel, std::pair<int, int> passOver) {
@@ -119,7 +132,7 @@ std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, s
         const int c = e.channel;
         const int parity = c == firstChannel ? 0 : 1;
         int level = parity;
-        const QRect cells = cellsOf(e.area);
+        const QRect cells = cellsOf(e.area());
         for (int y = cells.top(); y <= cells.bottom(); ++y) {
             const std::size_t row = std::size_t(y) * kGridCells;
             for (int x = cells.left(); x <= cells.right(); ++x) {
@@ -167,12 +180,12 @@ QByteArray StoryWalk::take(std::uint32_t index) {
     const StoryChapter::Entry& e = m_chapter->items[index];
     ++m_taken;
     QByteArray out;
-    if (e.kind == 'L' && m_current != e.from) {
+    if (e.kind == 'L' && m_current != e.from()) {
         if (const auto line = packets::parseBoardItem(m_chapter->item(index)))
-            out = packets::strokePoint(line->colour, e.from.x(), e.from.y());
+            out = packets::strokePoint(line->colour, e.fromX, e.fromY);
     }
     if (e.kind == 'P' || e.kind == 'L')
-        m_current = e.point;
+        m_current = e.point();
     out += m_chapter->item(index);
     return out;
 }

@@ -24,18 +24,23 @@ struct StoryChapter {
     static constexpr int channelIndex(packets::Channel c) {
         return c == packets::Channel::Drawing ? 0 : 1;
     }
+    // An item in 28 bytes; coordinates travel as 16-bit numbers anyway.
     struct Entry {
         std::uint32_t offset = 0; // into text
-        std::int32_t source = 0;  // the slot it came from on its channel; 0: the host's own
-        QRect area;               // the pixels it may change, a little generous
-        QPoint point;             // where it is drawn (a line: its end)
-        QPoint from;              // a line's start: the current point it joins
         std::uint16_t length = 0;
+        std::int16_t source = 0; // the slot it came from on its channel; 0: the host's own
+        std::int16_t left = 0, top = 0, right = 0, bottom = 0; // the pixels it may change
+        std::int16_t x = 0, y = 0;         // where it is drawn (a line: its end)
+        std::int16_t fromX = 0, fromY = 0; // a line's start: the current point it joins
         std::uint8_t channel = 0;
         char kind = 0;
         // A class icon of no known code stamps whatever icon was staged
         // before it, so it must follow the icon before it.
         bool followsLastIcon = false;
+
+        QRect area() const { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+        QPoint point() const { return QPoint(x, y); }
+        QPoint from() const { return QPoint(fromX, fromY); }
     };
 
     QByteArray text;
@@ -101,7 +106,8 @@ class BoardStory {
   public:
     // At most this many items, and this many bytes of item text (items are
     // 15 to 35 bytes; the byte bound only stops items padded with blanks).
-    // With its bookkeeping the story takes at most about 7 MiB.
+    // With its bookkeeping (28 bytes an item) the story takes at most about
+    // 7 MiB, and about 5 MiB for items of the usual length.
     static constexpr std::size_t kMaxItems = 100'000;
     static constexpr qsizetype kMaxBytes = 4 * 1024 * 1024;
 
