@@ -38,6 +38,7 @@
 #include "session/story.h"
 #include "shell/frmKelvarn.h"
 #include "shell/main_controls.h"
+#include "wire_peer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,12 +115,6 @@ std::vector<std::string> makeStory(int items, Mix mix) {
     return story;
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // Lets the GUI thread's event loop run until `done` says so, looking every
 // millisecond.
 void runUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -142,9 +137,16 @@ struct Host {
     test::ScriptedPrompts prompts;
     test::FakePlatform platform;
     std::unique_ptr<frmKelvarn> form = std::make_unique<frmKelvarn>(prompts, platform);
-    quint16 controlPort = freePort();
-    quint16 drawPort = freePort();
+    quint16 controlPort = test::freePort();
+    quint16 drawPort = test::freePort();
 
+    // Starts hosting and draws the story; the reason when hosting fails.
+    std::string open(const std::vector<std::string>& story) {
+        if (!start())
+            return "the host did not start: " + prompts.lastText().toStdString();
+        draw(story);
+        return {};
+    }
     bool start() {
         form->session().setDrawPort(drawPort);
         form->Form_Load();
@@ -184,11 +186,9 @@ ReplayFigures replayToRawPeers(Mix mix, const Options& o) {
     ReplayFigures f;
     const std::vector<std::string> story = makeStory(o.items, mix);
     Host host;
-    if (!host.start()) {
-        f.error = "the host did not start";
+    f.error = host.open(story);
+    if (!f.error.empty())
         return f;
-    }
-    host.draw(story);
     f.switches = host.switches();
     for (int round = 0; round < o.rounds && f.error.empty(); ++round) {
         LatePeer peer(story);
@@ -227,11 +227,9 @@ ClientFigures replayToClient(Mix mix, const Options& o) {
     ClientFigures f;
     const std::vector<std::string> story = makeStory(o.items, mix);
     Host host;
-    if (!host.start()) {
-        f.error = "the host did not start";
+    f.error = host.open(story);
+    if (!f.error.empty())
         return f;
-    }
-    host.draw(story);
     test::ScriptedPrompts prompts;
     test::FakePlatform platform;
     frmKelvarn client(prompts, platform);
@@ -272,11 +270,9 @@ RelayFigures relayDuringReplays(const Options& o) {
     RelayFigures f;
     const std::vector<std::string> story = makeStory(o.items, Mix::Dense);
     Host host;
-    if (!host.start()) {
-        f.error = "the host did not start";
+    f.error = host.open(story);
+    if (!f.error.empty())
         return f;
-    }
-    host.draw(story);
 
     RelayDriver driver(host.controlPort, host.drawPort, o.receivers);
 #if defined(__linux__)

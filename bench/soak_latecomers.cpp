@@ -19,6 +19,7 @@
 #include "player.h"
 #include "scripted_prompts.h"
 #include "tcp_proxy.h"
+#include "wire_peer.h"
 
 #include "board/board.h"
 #include "board/tools.h"
@@ -60,12 +61,6 @@ constexpr double kSlackMiB = 6.0;
 constexpr qint64 kSettleMs = 2000;
 // The pause between two actions once every board is free.
 constexpr int kPauseMs = 60;
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 double rssMiB(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -255,9 +250,8 @@ int main(int argc, char** argv) {
         // a moment more.
         (void)QTest::qWaitFor(
             [&] {
-                return std::none_of(clients.begin(), clients.end(), [](auto& c) {
-                    return c->player->board().blnBoardLocked();
-                });
+                return std::none_of(clients.begin(), clients.end(),
+                                    [](auto& c) { return c->player->board().blnBoardLocked(); });
             },
             2000);
         QTest::qWait(kPauseMs);

@@ -509,7 +509,18 @@ void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
     // Ann goes on drawing meanwhile; some of it reaches the host while the
     // replay to Bob runs.
     int duringReplay = 0;
+    // Bob's own items, sent during his replay, go into the story too, but
+    // never back to Bob: he drew them.
+    const QByteArrayList own{packets::strokePoint(65280, 5, 5), packets::marker(65280, 990, 5, 5)};
     for (int i = 0; i < 400; ++i) {
+        if (i == 5) {
+            QVERIFY(h.session.latecomers().replay(bobSlot) != nullptr);
+            for (const QByteArray& item : own) {
+                const int seen = h.itemsSeen();
+                bob.send(item);
+                QVERIFY(QTest::qWaitFor([&] { return h.itemsSeen() == seen + 1; }));
+            }
+        }
         if (h.session.latecomers().replay(bobSlot) == nullptr && i >= 20)
             break;
         const QByteArray stroke = i == 0 ? packets::strokePoint(16711680, 700, 10)
@@ -541,6 +552,8 @@ void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
                             .arg(bob.controlBytes.size())
                             .arg(controlSize)));
     QTest::qWait(100);
+    for (const QByteArray& item : own)
+        QVERIFY(!bob.drawingBytes.contains(item) && !bob.controlBytes.contains(item));
     const Delivery d = deliveryOf(story, bob, welcome.size());
     QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
     QVERIFY2(d.orderError.isEmpty(), qPrintable(d.orderError));

@@ -261,7 +261,7 @@ void Latecomers::sendWaitingChat() {
         }
         if (peer.welcomeAckedAt < 0)
             peer.welcomeAckedAt = now;
-        if (now - peer.welcomeAckedAt < Replay::kSwitchGapMs) {
+        if (now - peer.welcomeAckedAt < Replay::kOpenPacketGapMs) {
             waiting = true;
             continue;
         }

@@ -162,8 +162,9 @@ class Latecomers : public QObject {
     // Hosting starts or ends: nothing of the last session stays.
     void clear();
     // A control connection got its welcome: the chat history follows it, once
-    // the welcome has arrived and a pause has ended its read (a receiver that
-    // reads the welcome pair as one read takes nothing after it).
+    // the welcome has arrived and a pause as long as between two packets
+    // without end mark has passed (a receiver that reads the welcome pair and
+    // a line as one read would never hear that it is connected).
     void welcomed(int controlSlot);
     // A drawing connection was accepted: paired with its newcomer, it gets
     // the story. False when it pairs with nobody.

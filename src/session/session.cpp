@@ -53,7 +53,7 @@ QString statusText(ConnectionState state) {
 }
 
 QString storyFullNote() {
-    return QStringLiteral("Late joiners see part of the board");
+    return QStringLiteral("Late joiners see part only");
 }
 
 std::uint32_t statusColour(ConnectionState state) {

@@ -164,8 +164,13 @@ void frmKelvarn::showSessionState(ConnectionState state) {
     c.lblStatus->setPalette(p);
     // The host's note about a full story takes a second line, in smaller type.
     const QString caption = m_session->statusCaption();
-    c.lblStatus->setFont(verdana(caption.contains('\n') ? 6.75 : 9, true));
+    const bool note = caption.contains('\n');
+    c.lblStatus->setFont(verdana(note ? 7.5 : 9, true));
     c.lblStatus->setText(caption);
+    c.lblStatus->setToolTip(note ? QStringLiteral("The board holds more than the host keeps "
+                                                  "for players who join late: they see only "
+                                                  "part of it until the board is cleared.")
+                                 : QString());
     // A client sees none of the host's controls, also while it reconnects;
     // Connect gives way to Disconnect while joining, joined or reconnecting,
     // Start Host to Stop while hosting.
