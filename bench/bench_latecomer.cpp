@@ -260,6 +260,7 @@ ClientFigures replayToClient(Mix mix, const Options& o) {
 
 struct RelayFigures {
     std::vector<double> during, outside; // latencies, µs
+    double longestTurnMs = 0;            // the host's event loop: its longest time away
     int replays = 0;
     double replaySeconds = 0; // median
     bool complete = false;
@@ -316,6 +317,18 @@ RelayFigures relayDuringReplays(const Options& o) {
         }
         lateDone = true;
     });
+    // How long the host's event loop is away at a time while late peers
+    // join: a 1 ms timer that comes late by that much.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (connected && !lateDone)
+            f.longestTurnMs = std::max(f.longestTurnMs, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    tick.start(1);
     runUntil([&] { return relayDone.load() && lateDone.load(); }, 120'000);
     relay.join();
     late.join();
@@ -416,9 +429,11 @@ int main(int argc, char** argv) {
             std::printf("failed: %s\n", relay.error.c_str());
             ok = false;
         } else {
-            std::printf("replays: %d, median %.3f s; relay %s\n", relay.replays,
-                        relay.replaySeconds,
-                        relay.complete ? "complete, intact, in order" : "INCOMPLETE");
+            std::printf("replays: %d, median %.3f s; relay %s; the host's event loop away for "
+                        "%.1f ms at most\n",
+                        relay.replays, relay.replaySeconds,
+                        relay.complete ? "complete, intact, in order" : "INCOMPLETE",
+                        relay.longestTurnMs);
             std::printf("latency during replays:  p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu "
                         "deliveries)\n",
                         percentile(relay.during, 50) / 1000, percentile(relay.during, 99) / 1000,
