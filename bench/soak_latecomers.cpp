@@ -59,8 +59,13 @@ constexpr double kStoryBoundMiB = 7.0;
 constexpr double kSlackMiB = 6.0;
 // How long a client that came back waits before it draws: its replay first.
 constexpr qint64 kSettleMs = 2000;
-// The pause between two actions once every board is free.
-constexpr int kPauseMs = 60;
+// The pause between two actions once every board is free. Items of two
+// participants that travel on different channels have no order but time:
+// a marker can wait behind a roster line (a packet without end mark waits
+// for the acknowledgement of the one before, and a pause of 25 ms) while a
+// later eraser stroke passes it on the drawing channel. The pause is longer
+// than such a wait, so that every board sees the host's order.
+constexpr int kPauseMs = 200;
 
 double rssMiB(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -273,7 +278,7 @@ int main(int argc, char** argv) {
             const int strokes = int(BoardStory::kMaxItems / 1000) + 10;
             for (int i = 0; i < strokes; ++i) {
                 p.stroke(burstStroke(random));
-                QTest::qWait(kPauseMs);
+                QTest::qWait(60);
             }
             QTest::qWait(2000);
             rssMax = std::max(rssMax, rssMiB(host.processId()));
@@ -286,7 +291,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const int action = int(random.bounded(100));
-        if (action < 2) {
+        if (action < 4) {
             // The network drops this client; it comes back by itself.
             c.control->cut();
             c.drawing->cut();

@@ -294,13 +294,14 @@ void TstLatecomers::walkKeepsOverlappingItemsInOrder_data() {
     QTest::newRow("a stroke going on across a reset starts where it was")
         << QByteArrayList{"P,255:10,10++", "L,255:30,10++", "reset", "L,255:50,10++"}
         << QByteArrayList{"P,255:30,10++L,255:50,10++"};
-    // A stroke far from everything goes in the first run; its line, the last
-    // stroke item, goes last of them, anchored where it starts.
+    // A point clear of the marker and a stroke far from everything go in the
+    // first run; the lines go last, each anchored where it starts.
     QTest::newRow("far strokes pass a crossed marker")
         << QByteArrayList{"P,255:100,100++", "L,255:160,100++", "I,65535,990:130,100++",
                           "P,255:130,80++",  "L,255:130,120++", "P,255:500,500++",
                           "L,255:560,500++"}
-        << QByteArrayList{"P,255:100,100++L,255:160,100++P,255:500,500++", "I,65535,990:130,100++",
+        << QByteArrayList{"P,255:100,100++L,255:160,100++P,255:130,80++P,255:500,500++",
+                          "I,65535,990:130,100++",
                           "P,255:130,80++L,255:130,120++P,255:500,500++L,255:560,500++"};
     QTest::newRow("an icon of unknown code follows the icon before it")
         << QByteArrayList{"E:100,100++", "I,65535,990:100,100++", "E:100,100++", "G,SNP:100,100++",
@@ -342,6 +343,8 @@ void TstLatecomers::storyStopsGrowingAtItsBound() {
     QVERIFY(!story.record(packet, item));
     QVERIFY(story.isFull());
     QCOMPARE(story.size(), BoardStory::kMaxItems);
+    // Its memory stays within the bound too, not twice it.
+    QVERIFY(story.chapter()->items.capacity() <= BoardStory::kMaxItems);
 
     // A reset makes room again; item numbers keep growing.
     const std::uint64_t next = story.nextNumber();
@@ -359,6 +362,7 @@ void TstLatecomers::storyStopsGrowingAtItsBound() {
     QVERIFY(story.isFull());
     QVERIFY(story.bytes() <= BoardStory::kMaxBytes);
     QVERIFY(story.bytes() > BoardStory::kMaxBytes - padded.size());
+    QVERIFY(story.chapter()->text.capacity() <= BoardStory::kMaxBytes);
 }
 
 void TstLatecomers::chatHistoryKeepsTheLastLines() {

@@ -49,11 +49,14 @@ class Replay : public QObject {
     static constexpr int kPollMs = 1;
     // The gap at a switch of channel once the receiver has acknowledged
     // everything of the other one: what it has is in its system then, and a
-    // receiver waiting for data picks it up within a fraction of a
-    // millisecond; the gap covers a receiver that is busy a moment longer (a
-    // repaint, another peer's item). Each switch costs it, and a dense board
-    // needs hundreds of switches.
-    static constexpr int kSwitchGapMs = 2;
+    // receiver waiting for data takes it within a fraction of a millisecond;
+    // the gap covers a receiver that is busy a moment longer (a repaint of
+    // the whole board at 2x, other peers' items) and would otherwise find
+    // both channels waiting and read them in its own order. Each switch costs
+    // it, and a dense board needs hundreds of switches: at 2 ms a soak with
+    // three clients in one busy process saw a marker and a stroke change
+    // places now and then, at 10 ms never.
+    static constexpr int kSwitchGapMs = 10;
     // After a packet without end mark the receiver takes it only once 20 ms
     // have passed without more, so the gap is then that pause with a margin,
     // as between two such packets on one socket.

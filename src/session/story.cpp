@@ -13,10 +13,11 @@ namespace {
 constexpr qsizetype kMaxItemLength = 255;
 
 // Which items meet is worked out on a grid of cells of kCellPixels, over the
-// first kGridCells cells each way; whatever lies beyond falls into the last
-// row or column, which only makes more items wait for each other.
-constexpr int kCellPixels = 16;
-constexpr int kGridCells = 128;
+// first kGridCells cells each way (2048 pixels, more than a board at 2x);
+// whatever lies beyond falls into the last row or column, which only makes
+// more items wait for each other. Finer cells save few switches more.
+constexpr int kCellPixels = 8;
+constexpr int kGridCells = 256;
 
 QRect cellsOf(const QRect& pixels) {
     const auto cell = [](int v) {
@@ -73,6 +74,14 @@ std::optional<std::uint64_t> BoardStory::record(const QByteArray& packet,
         m_full = true;
         return std::nullopt;
     }
+
+    // Grown in steps that never pass the bound: the usual doubling would
+    // leave up to twice the bound allocated.
+    if (ch.items.size() == ch.items.capacity())
+        ch.items.reserve(std::min(std::max<std::size_t>(ch.items.capacity() * 2, 1024), kMaxItems));
+    if (ch.text.size() + packet.size() > ch.text.capacity())
+        ch.text.reserve(
+            std::min(std::max<qsizetype>(ch.text.capacity() * 2, 16 * 1024), kMaxBytes));
 
     StoryChapter::Entry e;
     e.offset = std::uint32_t(ch.text.size());
