@@ -280,7 +280,9 @@ RelayFigures relayDuringReplays(const Options& o) {
     driver.setHostThread(pthread_self());
 #endif
     const int lateComers = o.quick ? 3 : 8;
-    const double seconds = 2.0 + lateComers * 0.8;
+    // Long enough for every late peer to take the dense story in (about
+    // 2.5 s each) while the relay goes on.
+    const double seconds = 2.0 + lateComers * 3.0;
     RelayDriver::Run run;
     std::string driverError;
     std::atomic<bool> connected{false}, relayDone{false}, lateDone{false};

@@ -265,35 +265,43 @@ class TstLatecomers : public QObject {
 void TstLatecomers::walkKeepsOverlappingItemsInOrder_data() {
     QTest::addColumn<QByteArrayList>("drawn");    // items as the host drew them; "reset" resets
     QTest::addColumn<QByteArrayList>("expected"); // the walk: runs of one channel each
+    // Where comparing items directly lets more pass than the grid: its walk.
+    QTest::addColumn<QByteArrayList>("direct");
 
     QTest::newRow("marker far from the strokes joins the other markers")
         << QByteArrayList{"I,65535,990:500,500++", "P,255:10,10++", "L,255:40,10++",
                           "I,65535,990:600,500++", "P,255:10,50++"}
         << QByteArrayList{"P,255:10,10++L,255:40,10++P,255:10,50++",
-                          "I,65535,990:500,500++I,65535,990:600,500++"};
+                          "I,65535,990:500,500++I,65535,990:600,500++"}
+        << QByteArrayList{};
     QTest::newRow("marker stamped on a stroke comes after it")
         << QByteArrayList{"P,255:100,100++", "L,255:160,100++", "I,65535,990:130,100++"}
-        << QByteArrayList{"P,255:100,100++L,255:160,100++", "I,65535,990:130,100++"};
+        << QByteArrayList{"P,255:100,100++L,255:160,100++", "I,65535,990:130,100++"}
+        << QByteArrayList{};
     QTest::newRow("stroke drawn across a marker comes after the marker")
         << QByteArrayList{"I,65535,990:120,100++", "P,255:60,100++", "L,255:140,100++"}
-        << QByteArrayList{"P,255:60,100++", "I,65535,990:120,100++", "L,255:140,100++"};
+        << QByteArrayList{"P,255:60,100++", "I,65535,990:120,100++", "L,255:140,100++"}
+        << QByteArrayList{};
     QTest::newRow("eraser over a marker comes after it")
         << QByteArrayList{"I,65535,990:200,200++", "E:205,205++"}
-        << QByteArrayList{"I,65535,990:200,200++", "E:205,205++"};
+        << QByteArrayList{"I,65535,990:200,200++", "E:205,205++"} << QByteArrayList{};
     QTest::newRow("icon over a stroke, eraser over the icon")
         << QByteArrayList{"P,255:300,300++", "L,255:340,300++", "G,SNP:320,300++", "E:320,300++"}
-        << QByteArrayList{"P,255:300,300++L,255:340,300++", "G,SNP:320,300++", "E:320,300++"};
+        << QByteArrayList{"P,255:300,300++L,255:340,300++", "G,SNP:320,300++", "E:320,300++"}
+        << QByteArrayList{};
     QTest::newRow("items beyond the grid still wait for each other")
         << QByteArrayList{"P,255:5000,5000++", "L,255:5040,5000++", "I,65535,990:6000,9000++",
                           "E:7000,7000++"}
         << QByteArrayList{"P,255:5000,5000++L,255:5040,5000++", "I,65535,990:6000,9000++",
-                          "E:7000,7000++"};
+                          "E:7000,7000++"}
+        << QByteArrayList{"P,255:5000,5000++L,255:5040,5000++E:7000,7000++",
+                          "I,65535,990:6000,9000++"};
     QTest::newRow("only what follows the last reset")
         << QByteArrayList{"P,255:10,10++", "I,65535,990:10,10++", "reset", "P,255:20,20++"}
-        << QByteArrayList{"P,255:20,20++"};
+        << QByteArrayList{"P,255:20,20++"} << QByteArrayList{};
     QTest::newRow("a stroke going on across a reset starts where it was")
         << QByteArrayList{"P,255:10,10++", "L,255:30,10++", "reset", "L,255:50,10++"}
-        << QByteArrayList{"P,255:30,10++L,255:50,10++"};
+        << QByteArrayList{"P,255:30,10++L,255:50,10++"} << QByteArrayList{};
     // A point clear of the marker and a stroke far from everything go in the
     // first run; the lines go last, each anchored where it starts.
     QTest::newRow("far strokes pass a crossed marker")
@@ -302,17 +310,20 @@ void TstLatecomers::walkKeepsOverlappingItemsInOrder_data() {
                           "L,255:560,500++"}
         << QByteArrayList{"P,255:100,100++L,255:160,100++P,255:130,80++P,255:500,500++",
                           "I,65535,990:130,100++",
-                          "P,255:130,80++L,255:130,120++P,255:500,500++L,255:560,500++"};
+                          "P,255:130,80++L,255:130,120++P,255:500,500++L,255:560,500++"}
+        << QByteArrayList{};
     QTest::newRow("an icon of unknown code follows the icon before it")
         << QByteArrayList{"E:100,100++", "I,65535,990:100,100++", "E:100,100++", "G,SNP:100,100++",
                           "G,XYZ:500,500++"}
         << QByteArrayList{"E:100,100++", "I,65535,990:100,100++", "E:100,100++",
-                          "G,SNP:100,100++G,XYZ:500,500++"};
+                          "G,SNP:100,100++G,XYZ:500,500++"}
+        << QByteArrayList{};
 }
 
 void TstLatecomers::walkKeepsOverlappingItemsInOrder() {
     QFETCH(QByteArrayList, drawn);
     QFETCH(QByteArrayList, expected);
+    QFETCH(QByteArrayList, direct);
     BoardStory story;
     for (const QByteArray& packet : drawn) {
         if (packet == "reset") {
@@ -323,14 +334,18 @@ void TstLatecomers::walkKeepsOverlappingItemsInOrder() {
         QVERIFY2(item, packet.constData());
         QVERIFY(story.record(packet, *item));
     }
-    StoryWalk walk(story.chapter());
-    QByteArrayList runs;
-    for (const StoryRun& run : planRuns(*story.chapter(), 0, story.size(), 0)) {
-        runs << QByteArray();
-        for (std::uint32_t i : run.items)
-            runs.last() += walk.take(i);
+    // On the grid, as a long story is planned, and item by item, as a few.
+    for (const std::size_t directUpTo : {std::size_t(0), story.size()}) {
+        StoryWalk walk(story.chapter());
+        QByteArrayList runs;
+        for (const StoryRun& run :
+             planRuns(*story.chapter(), 0, story.size(), 0, {-1, -1}, directUpTo)) {
+            runs << QByteArray();
+            for (std::uint32_t i : run.items)
+                runs.last() += walk.take(i);
+        }
+        QCOMPARE(runs, directUpTo > 0 && !direct.isEmpty() ? direct : expected);
     }
-    QCOMPARE(runs, expected);
 }
 
 void TstLatecomers::storyStopsGrowingAtItsBound() {

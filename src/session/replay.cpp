@@ -52,8 +52,9 @@ void Replay::enqueue(const QByteArray& packet, std::optional<std::uint64_t> numb
     if (m_finished || packet.isEmpty() || (number && *number < m_storyEnd))
         return;
     if (number && m_walk.chapter().holds(*number)) {
-        // The walk takes it from the chapter, in the order the pixels need.
-        if (m_started && !m_timer->isActive())
+        // The walk takes it from the chapter, in the order the pixels need;
+        // it may go at once, also while a switch is waited for.
+        if (m_started)
             wait(0);
         return;
     }
@@ -64,7 +65,7 @@ void Replay::enqueue(const QByteArray& packet, std::optional<std::uint64_t> numb
         emit overflowed();
         return;
     }
-    if (m_started && !m_timer->isActive())
+    if (m_started)
         wait(0);
 }
 
@@ -132,6 +133,12 @@ void Replay::step() {
         return;
     }
     const qint64 now = m_clock.elapsed();
+    if (m_switching && nextChannel() == m_run) {
+        // More came for the channel of the run: it goes on at once, and the
+        // switch waits from its new end.
+        m_switching = false;
+        m_ackedAt = -1;
+    }
     if (m_switching) {
         SocketSlots& previous = socketsOf(m_run);
         if (previous.isConnected(m_slot[std::size_t(m_run)])) {

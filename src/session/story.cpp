@@ -113,14 +113,18 @@ std::optional<std::uint64_t> BoardStory::record(const QByteArray& packet,
 static_assert(sizeof(StoryChapter::Entry) <= 28);
 
 std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, std::size_t end,
-                               int firstChannel, std::pair<int, int> passOver) {
+                               int firstChannel, std::pair<int, int> passOver,
+                               std::size_t directUpTo) {
     end = std::min(end, chapter.size());
     const auto passed = [&](const StoryChapter::Entry& e) {
         return e.source == (e.channel == 0 ? passOver.first : passOver.second);
     };
-    // The highest level of the items so far that touch each cell, per channel.
-    constexpr std::size_t kCells = std::size_t(kGridCells) * kGridCells;
-    std::vector<int> reached[2] = {std::vector<int>(kCells, -1), std::vector<int>(kCells, -1)};
+    // The highest level of the items so far that touch each cell, per
+    // channel; a few items (what was drawn during a replay) need no grid.
+    const bool small = end - std::min(begin, end) <= directUpTo;
+    const std::size_t cellCount = small ? 0 : std::size_t(kGridCells) * kGridCells;
+    std::vector<int> reached[2] = {std::vector<int>(cellCount, -1),
+                                   std::vector<int>(cellCount, -1)};
 
     // The last point or line goes last of them, so that the receiver's
     // current point ends where the host's is, ready for the next line.
@@ -132,6 +136,7 @@ std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, s
     }
 
     std::map<int, std::vector<std::uint32_t>> levels;
+    std::vector<int> levelOf(end - begin, -1);
     int strokeLevel = -1; // the highest level of a point or line so far
     int iconLevel = -1;   // the level of the last class icon
     for (std::size_t i = begin; i < end; ++i) {
@@ -142,7 +147,15 @@ std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, s
         const int parity = c == firstChannel ? 0 : 1;
         int level = parity;
         const QRect cells = cellsOf(e.area());
-        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        if (small) {
+            // A few items: compared with each other directly.
+            for (std::size_t j = begin; j < i; ++j) {
+                const int other = levelOf[j - begin];
+                if (other >= 0 && chapter.items[j].area().intersects(e.area()))
+                    level = std::max(level, chapter.items[j].channel == c ? other : other + 1);
+            }
+        }
+        for (int y = cells.top(); !small && y <= cells.bottom(); ++y) {
             const std::size_t row = std::size_t(y) * kGridCells;
             for (int x = cells.left(); x <= cells.right(); ++x) {
                 level = std::max(level, reached[c][row + std::size_t(x)]);
@@ -155,7 +168,8 @@ std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, s
             level = std::max(level, strokeLevel);
         if (level % 2 != parity)
             ++level;
-        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        levelOf[i - begin] = level;
+        for (int y = cells.top(); !small && y <= cells.bottom(); ++y) {
             const std::size_t row = std::size_t(y) * kGridCells;
             for (int x = cells.left(); x <= cells.right(); ++x) {
                 int& r = reached[c][row + std::size_t(x)];

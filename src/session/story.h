@@ -74,8 +74,13 @@ struct StoryRun {
 };
 // `firstChannel`: the channel of the first run. Items that came from
 // `passOver` (drawing slot, control slot) are left out: their peer drew them.
+// Up to `directUpTo` items (those drawn during a replay, a few at a time) are
+// compared with each other directly; more are placed on a grid of cells,
+// which is faster and a little more cautious.
+inline constexpr std::size_t kPlanDirectItems = 64;
 std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, std::size_t end,
-                               int firstChannel, std::pair<int, int> passOver = {-1, -1});
+                               int firstChannel, std::pair<int, int> passOver = {-1, -1},
+                               std::size_t directUpTo = kPlanDirectItems);
 
 // Takes the items of a plan's runs as they go on the wire. A line whose start
 // is not where the receiver's current point stands (the last point or line
