@@ -429,18 +429,15 @@ void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
 void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet) {
     if (m_role != Role::Host || fromSlot == 0 || channel.highest() < 2)
         return;
-    // One item to every other peer in one sweep, then one pass of the event
-    // loop: a pass after each send cost more than the send itself and kept
-    // the last peers of a full session waiting on the first ones, while a
-    // sweep of small writes never holds the window up. The pass after the
-    // sweep still lets the window breathe between the items of a long burst.
+    // Only queued here: each peer's outbox writes the items of this turn
+    // together once the turn ends. Letting events run after an item would end
+    // the turn and cost a write per item per peer, more than all the rest of
+    // the host's work; the read of a socket is bounded per turn, so the window
+    // still gets its turn between the chunks of a long burst.
     QPointer<Session> alive(this);
-    bool sent = false;
     for (int i = 1; alive && i <= channel.highest(); ++i)
-        if (i != fromSlot && channel.send(i, packet))
-            sent = true;
-    if (alive && sent)
-        letEventsRun();
+        if (i != fromSlot)
+            channel.send(i, packet);
 }
 
 void Session::PeerLeaving(int slot) {
@@ -475,25 +472,28 @@ void Session::tcp1_Dropped(int slot) {
 void Session::SendToAllPeers(const QByteArray& packet) {
     if (packet.isEmpty())
         return;
-    SocketSlots& channel = packets::channelOf(packet) == packets::Channel::Drawing ? tcpDraw : tcp1;
-    QPointer<Session> alive(this);
-    for (int i = 0; alive && i <= channel.highest(); ++i)
-        if (channel.send(i, packet))
-            letEventsRun();
+    sendSweep(packets::channelOf(packet) == packets::Channel::Drawing ? tcpDraw : tcp1, 0, packet);
 }
 
 void Session::sendToPeers(const QByteArray& packet) {
-    QPointer<Session> alive(this);
-    for (int i = 1; alive && i <= tcp1.highest(); ++i)
-        if (tcp1.send(i, packet))
-            letEventsRun();
+    sendSweep(tcp1, 1, packet);
 }
 
 void Session::sendToAllControl(const QByteArray& packet) {
+    sendSweep(tcp1, 0, packet);
+}
+
+void Session::sendSweep(SocketSlots& channel, int firstSlot, const QByteArray& packet) {
+    // To every slot first, then one pass of the event loop, which also lets
+    // the items among them leave: a pass after each send cost more than the
+    // send and kept the last peers of a full session waiting on the first.
     QPointer<Session> alive(this);
-    for (int i = 0; alive && i <= tcp1.highest(); ++i)
-        if (tcp1.send(i, packet))
-            letEventsRun();
+    bool sent = false;
+    for (int i = firstSlot; alive && i <= channel.highest(); ++i)
+        if (channel.send(i, packet))
+            sent = true;
+    if (alive && sent)
+        letEventsRun();
 }
 
 // ---------------------------------------------------------------- leaving

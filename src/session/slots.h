@@ -80,9 +80,11 @@ class SocketSlots : public QObject {
     void refuse();
 
     // Sends one packet on a connected slot; other states are skipped silently.
-    // Returns whether it was sent. A packet behind an unterminated one waits
-    // for the pace gap (see Outbox), in order. A peer that has more than
-    // kMaxUnsentBytes waiting is disconnected instead, and reported as dropped.
+    // Returns whether it was sent. Board items leave at the end of this turn
+    // of the event loop, joined with the slot's other items of the turn; a
+    // packet behind an unterminated one waits for the pace gap (see Outbox),
+    // in order. A peer that has more than kMaxUnsentBytes waiting is
+    // disconnected instead, and reported as dropped.
     bool send(int slot, const QByteArray& packet);
     // The late rest of the unterminated packet `soFar` that was the last one
     // sent on the slot, so that the receiver joins the two; false when
