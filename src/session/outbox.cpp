@@ -4,6 +4,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #if defined(Q_OS_LINUX)
 #include <linux/sockios.h>
@@ -23,9 +24,22 @@ void Outbox::send(const QByteArray& packet) {
     if (packet.isEmpty())
         return;
     // Whatever follows an unterminated packet ends the chance of its late rest.
-    m_lastOpen.clear();
-    m_queue.push_back(packet);
+    if (!m_lastOpen.isEmpty())
+        m_lastOpen.clear();
     m_queuedBytes += packet.size();
+    if (!m_queue.empty() && packets::mayShareWrite(m_queue.back()[0], packet[0]) &&
+        m_queue.back().size() + packet.size() <= kMaxWriteBytes) {
+        // Joined to the run of items waiting before it; the run grows
+        // geometrically, so a long burst costs no more than its bytes.
+        QByteArray& run = m_queue.back();
+        const qsizetype needed = run.size() + packet.size();
+        if (run.capacity() < needed || !run.isDetached())
+            run.reserve(std::max({needed, std::min(2 * run.size(), qsizetype(kMaxWriteBytes)),
+                                  qsizetype(1024)}));
+        run.append(packet);
+    } else {
+        m_queue.push_back(packet);
+    }
     if (m_holding) {
         if (m_queuedBytes > kMaxQueuedBytes)
             pump();
@@ -76,15 +90,10 @@ void Outbox::pump(bool gapEnded) {
     QPointer<Outbox> alive(this);
     bool wrote = false;
     while (alive && !m_queue.empty() && (unpaced || !m_holding)) {
+        // An element of the queue is one packet or a run of items (see send).
         QByteArray bytes = std::move(m_queue.front());
         m_queue.pop_front();
         m_queuedBytes -= bytes.size();
-        while (!m_queue.empty() && packets::mayShareWrite(bytes[0], m_queue.front()[0]) &&
-               bytes.size() + m_queue.front().size() <= kMaxWriteBytes) {
-            bytes += m_queue.front();
-            m_queuedBytes -= m_queue.front().size();
-            m_queue.pop_front();
-        }
         write(bytes);
         wrote = true;
     }
