@@ -20,7 +20,7 @@ Outbox::Outbox(QTcpSocket* socket) : QObject(socket), m_socket(socket) {
     connect(m_timer, &QTimer::timeout, this, &Outbox::poll);
 }
 
-void Outbox::send(const QByteArray& packet) {
+void Outbox::send(const QByteArray& packet, When when) {
     if (packet.isEmpty())
         return;
     // Whatever follows an unterminated packet ends the chance of its late rest.
@@ -47,7 +47,8 @@ void Outbox::send(const QByteArray& packet) {
     }
     // An item waits for the others of this turn, unless a full write of them
     // is waiting already.
-    if (packets::isItemKind(packet[0]) && m_queuedBytes < kMaxWriteBytes)
+    if (when == When::EndOfTurn && packets::isItemKind(packet[0]) &&
+        m_queuedBytes < kMaxWriteBytes)
         pumpAtEndOfTurn();
     else
         pump();

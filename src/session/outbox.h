@@ -45,10 +45,14 @@ class Outbox : public QObject {
 
     explicit Outbox(QTcpSocket* socket);
 
-    // An item waits for the end of this turn, to leave with the others; any
-    // other packet is written now, unless it has to queue behind an
-    // unterminated one.
-    void send(const QByteArray& packet);
+    // When an item leaves: with the others at the end of this turn, or now
+    // (the owner knows that the turn is ending).
+    enum class When { EndOfTurn, Now };
+
+    // An item (or a run of items of one channel) waits for the end of this
+    // turn, to leave with the others; any other packet is written now. Both
+    // queue behind an unterminated packet until its gap is over.
+    void send(const QByteArray& packet, When when = When::EndOfTurn);
     // The rest of an unterminated packet that is already on its way: when
     // the last thing sent is exactly `soFar`, `rest` follows it at once, and
     // the receiver reads the two as one packet. Returns false otherwise.

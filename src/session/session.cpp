@@ -429,15 +429,12 @@ void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
 void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet) {
     if (m_role != Role::Host || fromSlot == 0 || channel.highest() < 2)
         return;
-    // Only queued here: each peer's outbox writes the items of this turn
-    // together once the turn ends. Letting events run after an item would end
-    // the turn and cost a write per item per peer, more than all the rest of
-    // the host's work; the read of a socket is bounded per turn, so the window
-    // still gets its turn between the chunks of a long burst.
-    QPointer<Session> alive(this);
-    for (int i = 1; alive && i <= channel.highest(); ++i)
-        if (i != fromSlot)
-            channel.send(i, packet);
+    // No pass of the event loop here: the items of this turn leave together
+    // when it ends (see SocketSlots::sendToAll), where a pass after each item
+    // cost a write per item per peer, more than all the rest of the host's
+    // work. The read of a socket is bounded per turn, so the window still gets
+    // its turn between the chunks of a long burst.
+    channel.sendToAll(packet, 1, fromSlot);
 }
 
 void Session::PeerLeaving(int slot) {
@@ -469,30 +466,24 @@ void Session::tcp1_Dropped(int slot) {
 
 // ---------------------------------------------------------------- sending
 
+// Each send loop reaches every slot first and then lets events run once,
+// which also lets the items among its packets leave (see
+// SocketSlots::sendToAll): a pass after each send cost more than the send and
+// kept the last peers of a full session waiting on the first.
+
 void Session::SendToAllPeers(const QByteArray& packet) {
-    if (packet.isEmpty())
-        return;
-    sendSweep(packets::channelOf(packet) == packets::Channel::Drawing ? tcpDraw : tcp1, 0, packet);
+    SocketSlots& channel = packets::channelOf(packet) == packets::Channel::Drawing ? tcpDraw : tcp1;
+    if (channel.sendToAll(packet, 0))
+        letEventsRun();
 }
 
 void Session::sendToPeers(const QByteArray& packet) {
-    sendSweep(tcp1, 1, packet);
+    if (tcp1.sendToAll(packet, 1))
+        letEventsRun();
 }
 
 void Session::sendToAllControl(const QByteArray& packet) {
-    sendSweep(tcp1, 0, packet);
-}
-
-void Session::sendSweep(SocketSlots& channel, int firstSlot, const QByteArray& packet) {
-    // To every slot first, then one pass of the event loop, which also lets
-    // the items among them leave: a pass after each send cost more than the
-    // send and kept the last peers of a full session waiting on the first.
-    QPointer<Session> alive(this);
-    bool sent = false;
-    for (int i = firstSlot; alive && i <= channel.highest(); ++i)
-        if (channel.send(i, packet))
-            sent = true;
-    if (alive && sent)
+    if (tcp1.sendToAll(packet, 0))
         letEventsRun();
 }
 

@@ -146,9 +146,6 @@ class Session : public QObject, public SessionLink {
     void ApplyWelcome(const packets::Welcome& welcome);
     void PeerLeaving(int slot);
     void forward(SocketSlots& channel, int fromSlot, const QByteArray& packet);
-    // One packet to every connected slot from `firstSlot` up, then one pass
-    // of the event loop.
-    void sendSweep(SocketSlots& channel, int firstSlot, const QByteArray& packet);
     void setState(ConnectionState state);
     void fail(const QString& title, const QString& text);
     void showDataError(char kind);
