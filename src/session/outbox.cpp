@@ -34,8 +34,8 @@ void Outbox::send(const QByteArray& packet, When when) {
         QByteArray& run = m_queue.back();
         const qsizetype needed = run.size() + packet.size();
         if (run.capacity() < needed || !run.isDetached())
-            run.reserve(std::max({needed, std::min(2 * run.size(), qsizetype(kMaxWriteBytes)),
-                                  qsizetype(1024)}));
+            run.reserve(std::max(
+                {needed, std::min(2 * run.size(), qsizetype(kMaxWriteBytes)), qsizetype(1024)}));
         run.append(packet);
     } else {
         m_queue.push_back(packet);
@@ -47,8 +47,7 @@ void Outbox::send(const QByteArray& packet, When when) {
     }
     // An item waits for the others of this turn, unless a full write of them
     // is waiting already.
-    if (when == When::EndOfTurn && packets::isItemKind(packet[0]) &&
-        m_queuedBytes < kMaxWriteBytes)
+    if (when == When::EndOfTurn && packets::isItemKind(packet[0]) && m_queuedBytes < kMaxWriteBytes)
         pumpAtEndOfTurn();
     else
         pump();

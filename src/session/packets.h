@@ -46,20 +46,20 @@ struct Kind {
 
 inline constexpr Kind kKinds[] = {
     // letter terminated channel           fromPeers separator item
-    {'S', true, Channel::Control, false, ':', false}, // session status
-    {'X', true, Channel::Control, false, ':', false}, // welcome: map and zoom
-    {'B', true, Channel::Control, true, ':', false}, // drawing lock
-    {'O', true, Channel::Control, false, '+', false}, // clear the board
-    {'I', true, Channel::Control, true, ',', true}, // marker
-    {'G', true, Channel::Control, true, ',', true}, // class icon
-    {'P', true, Channel::Drawing, true, ',', true}, // stroke point
-    {'L', true, Channel::Drawing, true, ',', true}, // stroke line
-    {'E', true, Channel::Drawing, true, ':', true}, // eraser
-    {'N', false, Channel::Control, true, ':', false}, // a peer's user name
+    {'S', true, Channel::Control, false, ':', false},  // session status
+    {'X', true, Channel::Control, false, ':', false},  // welcome: map and zoom
+    {'B', true, Channel::Control, true, ':', false},   // drawing lock
+    {'O', true, Channel::Control, false, '+', false},  // clear the board
+    {'I', true, Channel::Control, true, ',', true},    // marker
+    {'G', true, Channel::Control, true, ',', true},    // class icon
+    {'P', true, Channel::Drawing, true, ',', true},    // stroke point
+    {'L', true, Channel::Drawing, true, ',', true},    // stroke line
+    {'E', true, Channel::Drawing, true, ':', true},    // eraser
+    {'N', false, Channel::Control, true, ':', false},  // a peer's user name
     {'U', false, Channel::Control, false, ':', false}, // the roster
-    {'D', false, Channel::Control, true, ':', false}, // a peer leaves
+    {'D', false, Channel::Control, true, ':', false},  // a peer leaves
     {'M', false, Channel::Control, false, ':', false}, // map
-    {'C', false, Channel::Control, true, ':', false}, // chat line
+    {'C', false, Channel::Control, true, ':', false},  // chat line
     {'Z', false, Channel::Control, false, ':', false}, // zoom
     {'R', false, Channel::Control, false, ':', false}, // a roster row's colour
     {'W', false, Channel::Control, false, ':', false}, // a roster row's class
