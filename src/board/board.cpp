@@ -142,10 +142,14 @@ void Board::picMap_MouseUp(int button, int, QPoint p) {
         placeMarker(p);
         return;
     }
-    if (button != pointer::kLeft || !(m_boardLocked && m_drawing))
+    if (button != pointer::kLeft)
         return;
-    m_boardLocked = false;
-    m_drawing = false;
+    if (m_boardLocked && m_drawing) {
+        m_boardLocked = false;
+        m_drawing = false;
+    } else if (!m_lockRequested) {
+        return;
+    }
     ReleaseDrawLock();
     letEventsRun();
 }

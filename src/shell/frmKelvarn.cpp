@@ -154,7 +154,7 @@ void frmKelvarn::wireSession() {
     connect(m_maps, &MapSelection::mapTextChanged, s, &Session::setBoardMap);
     connect(m_board, &Board::zoomChanged, s, &Session::setBoardZoom);
     s->setBoardZoom(m_board->zoomFactor());
-    s->setOwnStrokeQuery([this] { return m_board->isDrawing(); });
+    s->setOwnStrokeQuery([this] { return m_board->lockRequested(); });
 }
 
 void frmKelvarn::showSessionState(ConnectionState state) {
