@@ -2,17 +2,23 @@
 #include "scripted_prompts.h"
 #include "wire_peer.h"
 
+#include "board/board.h"
+#include "board/board_view.h"
+#include "maps/map_selection.h"
 #include "shell/frmInfo.h"
 #include "shell/frmKelvarn.h"
 #include "shell/layout.h"
 #include "widgets/widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
@@ -69,6 +75,8 @@ class TstMainWindow : public QObject {
     void layoutTable_data();
     void layoutTable();
     void infoWindowOpensOnceAndOpensLinks();
+    void onlyTheBareBackgroundMovesTheWindow();
+    void onlyTheDropDownPicksAMap();
 };
 
 void TstMainWindow::hostAndClientReachTheirStates() {
@@ -245,3 +253,58 @@ void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
 
 QTEST_MAIN(TstMainWindow)
 #include "tst_main_window.moc"
+
+void TstMainWindow::onlyTheBareBackgroundMovesTheWindow() {
+    Window w(m_drawPort, "Wes");
+    const MainControls& c = w.c;
+    const auto centre = [&](const QWidget* x) { return x->mapTo(&w.form, x->rect().center()); };
+    // Presses on pictures, labels, frames and controls: no move.
+    const QWidget* pressed[] = {c.picAttack,   c.picEraser,        c.classIcons[0], c.lblStatus,
+                                c.Label1,      c.lblVersion,       c.fraTray,       c.fraRtMenu,
+                                c.imgUITopBar, c.imgUILeft,        c.grdUsers,      c.cboMap,
+                                c.imgJoin,     &w.form.boardView()};
+    for (const QWidget* x : pressed)
+        QVERIFY2(!w.form.isBareBackground(centre(x)), qPrintable(x->objectName()));
+    // The grey strip between the map and the menu column moves it.
+    const int gapLeft = c.fraMap->geometry().right() + 1;
+    const int gapRight = c.fraRtMenu->geometry().left() - 1;
+    QVERIFY(gapRight > gapLeft);
+    const QPoint gap((gapLeft + gapRight) / 2, c.fraRtMenu->geometry().center().y());
+    QVERIFY(w.form.isBareBackground(gap));
+}
+
+void TstMainWindow::onlyTheDropDownPicksAMap() {
+    Window w(m_drawPort, "Wes");
+    host(w);
+    WirePeer peer;
+    QVERIFY(peer.connectTo(m_controlPort) && peer.waitFor("S:Connected++"));
+    // A stroke that a new map would wipe.
+    QWidget* view = &w.form.boardView();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(30, 30));
+    const QImage drawn = w.form.board().picMap().image();
+    QVERIFY(drawn != w.form.board().picZoom().image());
+    peer.take();
+
+    QLineEdit* edit = w.c.cboMap->lineEdit();
+    QTest::keyClick(edit, Qt::Key_Return); // the untouched box
+    edit->clear();
+    QTest::keyClicks(edit, "Orel");
+    QTest::keyClick(edit, Qt::Key_Return);
+    edit->clear();
+    QTest::keyClicks(edit, "Arad");
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &leave);
+    QTest::qWait(50);
+    QCOMPARE(w.form.maps().mapText(), QString("Odessa"));
+    QCOMPARE(w.form.board().picMap().image(), drawn);
+    QVERIFY(!peer.received.contains("M:"));
+
+    // Chosen in the open drop-down, with the keyboard.
+    w.c.cboMap->showPopup();
+    QAbstractItemView* list = w.c.cboMap->view();
+    list->setCurrentIndex(list->model()->index(w.c.cboMap->findText("Orel"), 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.form.maps().mapText(), QString("Orel"));
+    QVERIFY(peer.waitFor("M:Orel"));
+}

@@ -233,7 +233,9 @@ void frmKelvarn::wireBoard() {
         const QSignalBlocker block(c.cboMap);
         c.cboMap->setEditText(name);
     });
-    connect(c.cboMap, &QComboBox::textActivated, this, &frmKelvarn::cboMap_Click);
+    // Only an entry picked from the drop-down selects a map; typing in the
+    // box, Enter and completion apply nothing.
+    connect(c.cboMap, &DropDownList::picked, this, &frmKelvarn::cboMap_Click);
 
     for (std::size_t i = 0; i < kSoldierClasses.size(); ++i)
         m_palette->addIcon(c.classIcons[i], QLatin1String(kSoldierClasses[i].code));
@@ -456,9 +458,24 @@ void frmKelvarn::LayoutMainWindow() {
     c.imgInfo->setResting(twipsPoint(l.info.x(), l.info.y()));
 }
 
+bool frmKelvarn::isBareBackground(QPoint p) const {
+    // Pictures, labels and lines let presses through to the window, so the
+    // window cannot tell from the event alone where it was pressed: anything
+    // shown at the point, pressable or not, is not the background.
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (const QWidget* w : children) {
+        if (w->isWindow() || !w->isVisibleTo(this))
+            continue;
+        if (QRect(w->mapTo(this, QPoint(0, 0)), w->size()).contains(p))
+            return false;
+    }
+    return rect().contains(p);
+}
+
 void frmKelvarn::mousePressEvent(QMouseEvent* e) {
     // The bare background moves the window, as a caption would.
-    if (e->button() == Qt::LeftButton && windowHandle())
+    if (e->button() == Qt::LeftButton && windowHandle() &&
+        isBareBackground(e->position().toPoint()))
         windowHandle()->startSystemMove();
 }
 

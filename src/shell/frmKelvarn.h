@@ -65,6 +65,9 @@ class frmKelvarn : public QWidget {
     void cboMap_Click(const QString& name);
     // Re-places the window's parts for the client size and the board's size.
     void LayoutMainWindow();
+    // True where nothing but the window's own grey shows: only a press there
+    // moves the window.
+    bool isBareBackground(QPoint p) const;
     frmInfo* infoWindow() const;
 
   protected:

@@ -66,9 +66,9 @@ QLineEdit* textBox(QWidget* parent, const QString& text, int l, int t, int w, in
     return box;
 }
 
-QComboBox* selector(QWidget* parent, const QStringList& items, int l, int t, int w, int h,
-                    std::uint32_t background, std::uint32_t text, const QFont& font) {
-    auto* c = new QComboBox(parent);
+DropDownList* selector(QWidget* parent, const QStringList& items, int l, int t, int w, int h,
+                       std::uint32_t background, std::uint32_t text, const QFont& font) {
+    auto* c = new DropDownList(parent);
     c->addItems(items);
     c->setFont(font);
     setColours(c, background, text);

@@ -136,6 +136,26 @@ void RuleWidget::setEnds(int x1, int y1, int x2, int y2) {
                 qMax(1, b.y() - a.y() + (y1 == y2 ? 1 : 0)));
 }
 
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::textActivated, this, [this](const QString& text) {
+        if (m_open)
+            emit picked(text);
+    });
+}
+
+void DropDownList::showPopup() {
+    m_open = true;
+    QComboBox::showPopup();
+}
+
+void DropDownList::hidePopup() {
+    QComboBox::hidePopup();
+    // A choice in the drop-down closes it first and is announced right after,
+    // in the same turn of the event loop; the flag lasts until then.
+    QMetaObject::invokeMethod(
+        this, [this] { m_open = false; }, Qt::QueuedConnection);
+}
+
 QLabel* skinPicture(QWidget* parent, const QString& resource) {
     auto* l = new QLabel(parent);
     l->setPixmap(loadPicture(resource, QSize(13, 13)));
