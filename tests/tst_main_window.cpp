@@ -77,6 +77,7 @@ class TstMainWindow : public QObject {
     void infoWindowOpensOnceAndOpensLinks();
     void onlyTheBareBackgroundMovesTheWindow();
     void onlyTheDropDownPicksAMap();
+    void refusedZoomLeavesTheListAtWhatHolds();
 };
 
 void TstMainWindow::hostAndClientReachTheirStates() {
@@ -307,4 +308,20 @@ void TstMainWindow::onlyTheDropDownPicksAMap() {
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(w.form.maps().mapText(), QString("Orel"));
     QVERIFY(peer.waitFor("M:Orel"));
+}
+
+void TstMainWindow::refusedZoomLeavesTheListAtWhatHolds() {
+    Window w(m_drawPort, "Wes");
+    host(w);
+    // So wide that twice its width passes the largest coordinate.
+    QImage wide(17000, 40, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    QVERIFY(w.form.board().setMapPicture(wide));
+    w.c.cboZoom->showPopup();
+    QAbstractItemView* list = w.c.cboZoom->view();
+    list->setCurrentIndex(list->model()->index(w.c.cboZoom->findText("2x"), 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.form.board().zoomFactor(), 1);
+    QCOMPARE(w.c.cboZoom->currentText(), QString("1x"));
+    QCOMPARE(w.form.session().boardZoom(), 1);
 }

@@ -223,7 +223,12 @@ void frmKelvarn::wireBoard() {
         c.cboZoom->setCurrentText(packets::zoomText(factor));
     });
 
-    connect(c.cboZoom, &QComboBox::textActivated, b, &Board::cboZoom_Click);
+    connect(c.cboZoom, &QComboBox::textActivated, this, [this](const QString& text) {
+        m_board->cboZoom_Click(text);
+        // A refused zoom leaves the board as it was; the list shows what holds.
+        const QSignalBlocker block(c.cboZoom);
+        c.cboZoom->setCurrentText(packets::zoomText(m_board->zoomFactor()));
+    });
     connect(c.imgClear, &PictureButton::clicked, b, &Board::imgClear_Click);
     connect(c.imgSave, &PictureButton::clicked, this, [this] { m_saved->imgSave_Click(); });
     connect(c.imgLoad, &PictureButton::clicked, this, [this] { m_saved->imgLoad_Click(); });
@@ -299,6 +304,7 @@ void frmKelvarn::wireControls() {
     // Address discovery: only the user's pick starts a lookup, not the
     // program setting the selector.
     connect(m_address, &AddressDiscovery::addressChanged, c.txtIP, &QLineEdit::setText);
+    connect(c.txtIP, &QLineEdit::textEdited, m_address, &AddressDiscovery::userTyped);
     connect(m_address, &AddressDiscovery::selectorChanged, this, [this](const QString& item) {
         const QSignalBlocker block(c.cboIP);
         c.cboIP->setCurrentText(item);
