@@ -4,7 +4,11 @@
 
 #include "board/board.h"
 #include "board/board_view.h"
+#include "board/tools.h"
 #include "maps/map_selection.h"
+#include "roster/roster.h"
+#include "roster/roster_model.h"
+#include "roster/text_colors.h"
 #include "shell/frmInfo.h"
 #include "shell/frmKelvarn.h"
 #include "shell/layout.h"
@@ -78,6 +82,7 @@ class TstMainWindow : public QObject {
     void onlyTheBareBackgroundMovesTheWindow();
     void onlyTheDropDownPicksAMap();
     void refusedZoomLeavesTheListAtWhatHolds();
+    void oneColourDialogOpensOnItsLastChoice();
 };
 
 void TstMainWindow::hostAndClientReachTheirStates() {
@@ -174,6 +179,16 @@ void TstMainWindow::pressedLookAndReleaseOutside() {
     QCOMPARE(w.c.imgHost->pos(), rest);
     QCOMPARE(clicks, 0);
     QVERIFY(w.c.fraHost->isHidden());
+
+    // The tools and the text-colour button act on the release, on or off them.
+    QTest::mousePress(w.c.picEraser, Qt::LeftButton);
+    QTest::mouseRelease(w.c.picEraser, Qt::LeftButton, {}, QPoint(300, 300));
+    QCOMPARE(w.form.board().picTool(), Tool::Eraser);
+    host(w); // the roster needs a row
+    const std::uint32_t grid = w.form.roster().model()->gridTextColor();
+    QTest::mousePress(w.c.imgText, Qt::RightButton);
+    QTest::mouseRelease(w.c.imgText, Qt::RightButton, {}, QPoint(300, 300));
+    QCOMPARE(w.form.roster().model()->gridTextColor(), cycleTextColor(grid));
 
     // The info button keeps its distance from the corner and moves the other way.
     w.form.resize(1000, 800);
@@ -324,4 +339,23 @@ void TstMainWindow::refusedZoomLeavesTheListAtWhatHolds() {
     QCOMPARE(w.form.board().zoomFactor(), 1);
     QCOMPARE(w.c.cboZoom->currentText(), QString("1x"));
     QCOMPARE(w.form.session().boardZoom(), 1);
+}
+
+// The tools and the roster share one colour dialog: each time it opens on the
+// colour last chosen in it, whoever chose it; a cancel changes nothing.
+void TstMainWindow::oneColourDialogOpensOnItsLastChoice() {
+    Window w(m_drawPort, "Wes");
+    host(w);
+    w.prompts.colors = {0x00123456u, std::nullopt, 0x00ABCDEFu, 0x00000042u};
+    const auto rightClick = [](QWidget* x) {
+        QTest::mousePress(x, Qt::RightButton);
+        QTest::mouseRelease(x, Qt::RightButton);
+    };
+    rightClick(w.c.picColor);                                                  // chooses 0x123456
+    rightClick(w.c.picAttack);                                                 // cancelled
+    w.form.roster().cellMouseUp(0, RosterModel::kNameColumn, Qt::RightButton); // 0xABCDEF
+    rightClick(w.c.picDefend);
+    QCOMPARE(w.prompts.colorInitials,
+             (QList<std::uint32_t>{0u, 0x00123456u, 0x00123456u, 0x00ABCDEFu}));
+    QCOMPARE(w.form.board().toolColour(Tool::Pen), 0x00123456u);
 }

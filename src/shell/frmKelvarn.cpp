@@ -293,7 +293,8 @@ void frmKelvarn::wireControls() {
     // Roster editing.
     connect(c.imgPlayerAdd, &PictureButton::clicked, m_roster, &Roster::imgPlayerAdd_Click);
     connect(c.imgPlayerRemove, &PictureButton::clicked, m_roster, &Roster::imgPlayerRemove_Click);
-    connect(c.imgText, &PictureButton::clicked, m_roster, &Roster::imgText_MouseUp);
+    // Like the tools, it acts on the release, wherever the pointer is then.
+    connect(c.imgText, &PictureButton::released, m_roster, &Roster::imgText_MouseUp);
 
     // Chat.
     connect(c.imgChat, &PictureButton::clicked, this, [this] { imgChat_Click(); });
@@ -322,17 +323,16 @@ bool frmKelvarn::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonRelease) {
         const auto* me = static_cast<QMouseEvent*>(e);
         const int button = BoardView::buttonBits(me->button());
-        const auto* w = static_cast<QWidget*>(watched);
-        if (w->rect().contains(me->position().toPoint())) {
-            if (watched == c.picColor)
-                m_board->toolMouseUp(Tool::Pen, button);
-            else if (watched == c.picAttack)
-                m_board->toolMouseUp(Tool::Attack, button);
-            else if (watched == c.picDefend)
-                m_board->toolMouseUp(Tool::Defend, button);
-            else if (watched == c.picEraser)
-                m_board->toolMouseUp(Tool::Eraser, button);
-        }
+        // A tool acts on the release of a press on it, wherever the pointer
+        // is by then.
+        if (watched == c.picColor)
+            m_board->toolMouseUp(Tool::Pen, button);
+        else if (watched == c.picAttack)
+            m_board->toolMouseUp(Tool::Attack, button);
+        else if (watched == c.picDefend)
+            m_board->toolMouseUp(Tool::Defend, button);
+        else if (watched == c.picEraser)
+            m_board->toolMouseUp(Tool::Eraser, button);
     }
     if (watched == c.txtJoinIP && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);

@@ -82,6 +82,7 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* e) {
     const bool inside = rect().contains(e->position().toPoint());
     m_down = false;
     move(m_resting);
+    emit released(e->button());
     if (inside)
         emit clicked(e->button());
 }

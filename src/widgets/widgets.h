@@ -32,6 +32,8 @@ class PictureButton : public QLabel {
     // A press and release on the button with this mouse button.
     void clicked(Qt::MouseButton button);
     void pressed(Qt::MouseButton button);
+    // The release of a press on the button, wherever the pointer is then.
+    void released(Qt::MouseButton button);
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
