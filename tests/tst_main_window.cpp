@@ -83,6 +83,7 @@ class TstMainWindow : public QObject {
     void onlyTheDropDownPicksAMap();
     void refusedZoomLeavesTheListAtWhatHolds();
     void oneColourDialogOpensOnItsLastChoice();
+    void labelTextSitsAtTheTop();
 };
 
 void TstMainWindow::hostAndClientReachTheirStates() {
@@ -316,13 +317,26 @@ void TstMainWindow::onlyTheDropDownPicksAMap() {
     QCOMPARE(w.form.board().picMap().image(), drawn);
     QVERIFY(!peer.received.contains("M:"));
 
-    // Chosen in the open drop-down, with the keyboard.
+    // Chosen in the open drop-down, with the keyboard, at 2x: the picture
+    // changes first, then every peer is told, and only then the list shows 1x.
+    w.c.cboZoom->setCurrentText("2x");
+    w.form.board().cboZoom_Click("2x");
+    QVERIFY(peer.waitFor("Z:2"));
+    QTest::qWait(100); // the pause after "Z:2" is over: "M:" leaves at once
+    QString zoomWhenTold;
+    QObject::connect(&peer.socket, &QTcpSocket::readyRead, [&] {
+        if (zoomWhenTold.isEmpty() && peer.received.contains("M:Orel"))
+            zoomWhenTold = w.c.cboZoom->currentText();
+    });
     w.c.cboMap->showPopup();
     QAbstractItemView* list = w.c.cboMap->view();
     list->setCurrentIndex(list->model()->index(w.c.cboMap->findText("Orel"), 0));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(w.form.maps().mapText(), QString("Orel"));
     QVERIFY(peer.waitFor("M:Orel"));
+    QCOMPARE(zoomWhenTold, QString("2x"));
+    QCOMPARE(w.c.cboZoom->currentText(), QString("1x"));
+    QCOMPARE(w.form.board().zoomFactor(), 1);
 }
 
 void TstMainWindow::refusedZoomLeavesTheListAtWhatHolds() {
@@ -358,4 +372,16 @@ void TstMainWindow::oneColourDialogOpensOnItsLastChoice() {
     QCOMPARE(w.prompts.colorInitials,
              (QList<std::uint32_t>{0u, 0x00123456u, 0x00123456u, 0x00ABCDEFu}));
     QCOMPARE(w.form.board().toolColour(Tool::Pen), 0x00123456u);
+}
+
+void TstMainWindow::labelTextSitsAtTheTop() {
+    Window w(m_drawPort, "Wes");
+    int labels = 0;
+    for (const QLabel* l : w.form.findChildren<QLabel*>()) {
+        if (l->text().isEmpty() || qobject_cast<const PictureButton*>(l))
+            continue;
+        ++labels;
+        QVERIFY2(l->alignment() & Qt::AlignTop, qPrintable(l->text()));
+    }
+    QVERIFY(labels >= 8); // Users, status, version, the panels' titles and captions
 }

@@ -216,6 +216,9 @@ void TstPackets::parsers_data() {
     QTest::newRow("status other") << QByteArray("S:Later++") << "status -";
     QTest::newRow("welcome") << QByteArray("X:Arad:2x++") << "welcome Arad 2";
     QTest::newRow("welcome without zoom") << QByteArray("X:Arad++") << "welcome Arad++ 0";
+    // The zoom is the first character of its text, whatever follows.
+    QTest::newRow("welcome, zoom of two digits") << QByteArray("X:Arad:12x++") << "welcome Arad 1";
+    QTest::newRow("welcome, zoom not a digit") << QByteArray("X:Arad:x2++") << "welcome Arad 0";
     QTest::newRow("welcome of no kind") << QByteArray("XArad:1x++") << "welcome -";
     QTest::newRow("zoom") << QByteArray("Z:2") << "zoom 2";
     QTest::newRow("zoom rounds") << QByteArray("Z:1.5") << "zoom 2";

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace kelvarn {
@@ -61,6 +63,9 @@ class QtPrompts final : public Prompts {
     std::optional<std::uint32_t> color(std::uint32_t initial) override;
     std::optional<QString> openFile(const QString& title, const QString& directory,
                                     const QString& filter) override;
+    // The dialog that openFile shows, not yet shown.
+    std::unique_ptr<QFileDialog> openFileDialog(const QString& title, const QString& directory,
+                                                const QString& filter) const;
 
   private:
     QWidget* m_parent;

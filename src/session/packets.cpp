@@ -295,7 +295,10 @@ std::optional<Status> parseStatus(const QByteArray& packet) {
 std::optional<Welcome> parseWelcome(const QByteArray& packet) {
     if (!startsWithKind(packet, 'X'))
         return std::nullopt;
-    return Welcome{decode(field(packet, 1)), leadingNumber(field(packet, 2))};
+    // The zoom is the first character of its text read as a number.
+    const QByteArray zoom = field(packet, 2);
+    const int factor = !zoom.isEmpty() && zoom[0] >= '0' && zoom[0] <= '9' ? zoom[0] - '0' : 0;
+    return Welcome{decode(field(packet, 1)), factor};
 }
 
 std::optional<bool> parseLock(const QByteArray& packet) {

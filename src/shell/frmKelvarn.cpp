@@ -210,6 +210,8 @@ void frmKelvarn::showFailure(const SessionFailure& failure) {
 void frmKelvarn::wireBoard() {
     Board* b = m_board;
     connect(b, &Board::boardResized, this, [this] {
+        if (m_pickingMap)
+            return; // laid out once the pick has been announced
         LayoutMainWindow();
         m_boardView->KeepMapInFrame();
     });
@@ -219,6 +221,8 @@ void frmKelvarn::wireBoard() {
             [this](Tool, int left) { c.imgSlider->move(twips(left), c.imgSlider->y()); });
     connect(b, &Board::toolColourChanged, this, [this](Tool tool) { showTool(int(tool)); });
     connect(b, &Board::zoomChanged, this, [this](int factor) {
+        if (m_pickingMap)
+            return; // shown once the pick has been announced
         const QSignalBlocker block(c.cboZoom);
         c.cboZoom->setCurrentText(packets::zoomText(factor));
     });
@@ -418,11 +422,24 @@ SessionForm frmKelvarn::sessionForm() const {
 }
 
 void frmKelvarn::cboMap_Click(const QString& name) {
-    if (!m_maps->cboMap_Click(name)) {
+    // The picture first, then "M:" to every peer (letting events run), and
+    // only then the layout and "1x": the window settles after the announcement.
+    m_pickingMap = true;
+    QPointer<frmKelvarn> alive(this);
+    const bool picked = m_maps->cboMap_Click(name);
+    if (!alive)
+        return;
+    m_pickingMap = false;
+    if (!picked) {
         // The list keeps showing the current map.
         const QSignalBlocker block(c.cboMap);
         c.cboMap->setEditText(m_maps->mapText());
+        return;
     }
+    LayoutMainWindow();
+    m_boardView->KeepMapInFrame();
+    const QSignalBlocker block(c.cboZoom);
+    c.cboZoom->setCurrentText(packets::zoomText(1));
 }
 
 // ---------------------------------------------------------------- window

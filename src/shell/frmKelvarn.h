@@ -103,6 +103,7 @@ class frmKelvarn : public QWidget {
     std::unique_ptr<SavedBoards> m_saved;
     QPointer<frmInfo> m_info;
     bool m_dataErrorOpen = false;
+    bool m_pickingMap = false; // a map pick is being announced: layout and "1x" wait
 };
 
 } // namespace kelvarn
