@@ -253,12 +253,19 @@ void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
     QCOMPARE(first->size(), QSize(366, 373));
     QCOMPARE(first->minimumSize(), first->maximumSize());
 
-    auto* home = first->findChildren<QLabel*>().at(0);
-    for (QLabel* l : first->findChildren<QLabel*>())
+    QLabel *home = nullptr, *group = nullptr;
+    for (QLabel* l : first->findChildren<QLabel*>()) {
         if (l->text() == "Kelvarn Home")
             home = l;
+        if (l->text() == frmInfo::groupPage())
+            group = l;
+    }
+    QVERIFY(home && group);
     QTest::mouseClick(home, Qt::LeftButton);
-    QCOMPARE(w.platform.opened, QStringList{frmInfo::homePage()});
+    QTest::mouseClick(group, Qt::LeftButton);
+    // Both pages live on the program's own server.
+    QCOMPARE(w.platform.opened, (QStringList{frmInfo::homePage(), frmInfo::groupPage()}));
+    QVERIFY(frmInfo::groupPage().startsWith(frmInfo::homePage()));
 
     // Closing destroys it; the next click makes a new one.
     first->close();

@@ -97,6 +97,11 @@ void TstSession::startHostChecks_data() {
                                    << "Kelvarn"
                                    << "Port 49300 is reserved for this application.\r\n"
                                       "Please select another port.";
+    QTest::newRow("drawing port, not exactly") << "Ann"
+                                               << "DRAW"
+                                               << "Error"
+                                               << "Error: Port already in use.\r\n"
+                                                  "Please select another port";
     QTest::newRow("not a number") << "Ann"
                                   << "abc"
                                   << "Kelvarn"
@@ -120,7 +125,9 @@ void TstSession::startHostChecks() {
     QFETCH(QString, port);
     Participant p(m_drawPort);
     p.view.user = user;
-    p.view.hostPort = port == "PORT" ? QString::number(m_controlPort) : port;
+    p.view.hostPort = port == "PORT"   ? QString::number(m_controlPort)
+                      : port == "DRAW" ? ' ' + QString::number(m_drawPort)
+                                       : port;
     p.startHost();
     QCOMPARE(p.prompts.messages.size(), 1);
     QTEST(p.prompts.lastTitle(), "title");

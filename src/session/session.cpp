@@ -101,8 +101,9 @@ void Session::fail(const QString& title, const QString& text) {
 // ---------------------------------------------------------------- hosting
 
 void Session::StartHost(const SessionForm& form) {
-    if (form.hostPort == QString::number(kDrawPort) ||
-        form.hostPort.trimmed() == QString::number(m_drawPort)) {
+    // Only the exact text: " 49300" is read as a port like any other and
+    // meets the drawing listener's own failure.
+    if (form.hostPort == QString::number(kDrawPort)) {
         fail(kProgramName, QStringLiteral("Port %1 is reserved for this application.\r\n"
                                           "Please select another port.")
                                .arg(kDrawPort));
