@@ -13,6 +13,11 @@
 # programs so even for a user who could write there: saved boards go to each
 # user's data folder and updates come with the package.
 
+# The layout is the freedesktop.org one of Linux desktops.
+if(NOT UNIX OR APPLE)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 # The desktop name of the program; src/common/program.h (kDesktopId) spells it
