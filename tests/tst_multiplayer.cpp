@@ -12,6 +12,7 @@
 #include "maps/map_selection.h"
 #include "roster/roster.h"
 #include "roster/roster_model.h"
+#include "session/packets.h"
 #include "shell/frmKelvarn.h"
 #include "widgets/widgets.h"
 
@@ -112,6 +113,7 @@ class TstMultiplayer : public QObject {
     void strokesMarkersAndIconsLookTheSameEverywhere();
     void zoomMapAndClearReachEverybody();
     void chatGoesThroughTheHost();
+    void packetsWithoutEndMarkArriveWhole();
     void leavingDrawerReleasesEveryBoard();
 };
 
@@ -217,6 +219,49 @@ void TstMultiplayer::chatGoesThroughTheHost() {
     QCOMPARE(ann->form.chat().log().count("Ann: hi"), 1);
     QCOMPARE(host->form.chat().log().count("Ann: hi"), 1);
     QVERIFY(bob->form.chat().alert());
+}
+
+// Chat lines, zooms and names carry no end mark: the receiver ends them at a
+// pause. Said at the same moment, or cut by the network with a pause in the
+// middle, they still arrive whole, once, everywhere.
+void TstMultiplayer::packetsWithoutEndMarkArriveWhole() {
+    WirePeer raw, rawDrawing;
+    QVERIFY(raw.connectTo(m_port) && raw.waitFor("S:Connected++"));
+    raw.send("N:Raw");
+    QVERIFY(rawDrawing.connectTo(m_drawPort));
+    QVERIFY(raw.waitFor("Raw"));
+    QTest::qWait(100);
+    raw.take();
+
+    // Two lines at once, a zoom and at once a press on the board.
+    host->form.chat().SendChatLine("Hank: one");
+    host->form.chat().SendChatLine("Hank: two");
+    host->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    host->c.cboZoom->setCurrentText("2x");
+    host->board().cboZoom_Click("2x");
+    QTest::mousePress(&host->form.boardView(), Qt::LeftButton, {}, QPoint(40, 40));
+    QVERIFY(raw.waitFor("B:True++"));
+    // Half the receiver's idle time: a pause shorter than that is no pause
+    // even on a machine that is slow to take its reads.
+    const QList<QByteArray> reads = raw.readsByPause(packets::Framer::kIdleFlushMs / 2);
+    for (const char* whole : {"C:Hank: one", "C:Hank: two", "Z:2"})
+        QVERIFY2(reads.contains(whole), qPrintable(reads.join('|')));
+    QVERIFY(QTest::qWaitFor([&] { return ann->board().blnBoardLocked(); }));
+    QCOMPARE(ann->picture().width(), 1328);
+    QTest::mouseRelease(&host->form.boardView(), Qt::LeftButton, {}, QPoint(40, 40));
+    QVERIFY(QTest::qWaitFor([&] { return !ann->board().blnBoardLocked(); }));
+
+    // A peer's long line whose second segment comes a quarter second late.
+    const QString line = "Raw: " + QString(3000, 'x');
+    const QByteArray packet = "C:" + line.toLatin1();
+    raw.send(packet.left(1448));
+    QTest::qWait(250);
+    raw.send(packet.mid(1448));
+    for (Participant* p : {host.get(), ann.get(), bob.get()}) {
+        QVERIFY(QTest::qWaitFor([&] { return p->form.chat().lines().contains(line); }));
+        QCOMPARE(p->form.chat().lines().size(), 3);
+    }
+    QVERIFY(raw.waitFor(packet));
 }
 
 void TstMultiplayer::leavingDrawerReleasesEveryBoard() {

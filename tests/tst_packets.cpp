@@ -22,8 +22,10 @@ class TstPackets : public QObject {
     void kindsTable();
 };
 
-// Each row: arrivals separated by '|', the packets expected from feeding them
-// in order (separated by '|'), and what a final flush() still yields.
+// Each row: arrivals separated by '|' ("~" stands for the idle flush), the
+// packets expected from feeding them in order (separated by '|'), and what a
+// final flush() still yields. A packet that came out before in part is
+// marked "<n", n being the bytes of it that came out earlier.
 void TstPackets::framing_data() {
     QTest::addColumn<QString>("arrivals");
     QTest::addColumn<QString>("packets");
@@ -68,6 +70,18 @@ void TstPackets::framing_data() {
     QTest::newRow("unknown kind is one packet") << "Q:whatever++B:True++"
                                                 << "Q:whatever++B:True++"
                                                 << "";
+    QTest::newRow("late rest after the idle flush") << "C:hel|~|lo"
+                                                    << "C:hel"
+                                                    << "C:hello<5";
+    QTest::newRow("late rest, then the next packet") << "U:a,b|~|,c|B:True++"
+                                                     << "U:a,b|U:a,b,c<5|B:True++"
+                                                     << "";
+    QTest::newRow("a packet of its own after the idle flush") << "C:one|~|C:two"
+                                                              << "C:one"
+                                                              << "C:two";
+    QTest::newRow("no rest once another packet came") << "C:one|~|B:True++|xyz"
+                                                      << "C:one|B:True++|xyz"
+                                                      << "";
 }
 
 void TstPackets::framing() {
@@ -75,13 +89,24 @@ void TstPackets::framing() {
     QFETCH(QString, packets);
     QFETCH(QString, flushed);
     Framer f;
+    const auto shown = [&f](const QByteArray& packet, bool first) {
+        const qsizetype earlier = first ? f.continued() : 0;
+        return QString::fromLatin1(packet) + (earlier ? QStringLiteral("<%1").arg(earlier) : "");
+    };
     QStringList got;
-    for (const QString& a : arrivals.split('|'))
-        for (const QByteArray& p : f.feed(a.toLatin1()))
-            got << QString::fromLatin1(p);
+    for (const QString& a : arrivals.split('|')) {
+        if (a == "~") {
+            if (const auto p = f.flush())
+                got << shown(*p, true);
+            continue;
+        }
+        const std::vector<QByteArray> out = f.feed(a.toLatin1());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            got << shown(out[i], i == 0);
+    }
     QCOMPARE(got.join('|'), packets);
     const auto rest = f.flush();
-    QCOMPARE(rest ? QString::fromLatin1(*rest) : QString(), flushed);
+    QCOMPARE(rest ? shown(*rest, true) : QString(), flushed);
     QVERIFY(!f.hasPending());
 }
 
@@ -159,6 +184,10 @@ void TstPackets::textCode() {
     QCOMPARE(bytes, QByteArray("K\xf6nig \x80"
                                "5 ?"));
     QCOMPARE(packets::decode(bytes), QStringLiteral("K\u00f6nig \u20ac5 ?"));
+    // One character, one '?': an emoji takes two code units; a lone half of
+    // such a pair is a character of its own.
+    QCOMPARE(packets::encode(QStringLiteral("gg \U0001F44D\U0001F600!")), QByteArray("gg ??!"));
+    QCOMPARE(packets::encode(QString(QChar(0xD83D)) + "a" + QChar(0xDE00)), QByteArray("?a?"));
 }
 
 void TstPackets::builders() {
@@ -187,6 +216,9 @@ void TstPackets::parsers_data() {
     QTest::newRow("status other") << QByteArray("S:Later++") << "status -";
     QTest::newRow("welcome") << QByteArray("X:Arad:2x++") << "welcome Arad 2";
     QTest::newRow("welcome without zoom") << QByteArray("X:Arad++") << "welcome Arad++ 0";
+    // The zoom is the first character of its text, whatever follows.
+    QTest::newRow("welcome, zoom of two digits") << QByteArray("X:Arad:12x++") << "welcome Arad 1";
+    QTest::newRow("welcome, zoom not a digit") << QByteArray("X:Arad:x2++") << "welcome Arad 0";
     QTest::newRow("welcome of no kind") << QByteArray("XArad:1x++") << "welcome -";
     QTest::newRow("zoom") << QByteArray("Z:2") << "zoom 2";
     QTest::newRow("zoom rounds") << QByteArray("Z:1.5") << "zoom 2";

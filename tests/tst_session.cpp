@@ -67,6 +67,7 @@ class TstSession : public QObject {
     void welcomeBytesAndSlotNumbers();
     void leavingPeerKeepsItsNumber();
     void stopSendsToConnectedPeersOnlyAndResetsCounters();
+    void dataErrorForUnknownKind_data();
     void dataErrorForUnknownKind();
     void drawingReadOfOtherKindDropped();
     void hostOnlyKindsFromPeersIgnored();
@@ -75,8 +76,10 @@ class TstSession : public QObject {
     void droppedPeerLeavesAsIfItSaidSo();
     void clientWelcomeInOneOrTwoReads_data();
     void clientWelcomeInOneOrTwoReads();
+    void lateRestOfAPacketCompletesIt();
     void clientConnectValidation_data();
     void clientConnectValidation();
+    void clientConnectRefusedReturnsToIdle_data();
     void clientConnectRefusedReturnsToIdle();
     void clientHostDropReturnsToIdle();
     void clientLeavingWhileDrawingReleasesLock();
@@ -218,17 +221,32 @@ void TstSession::stopSendsToConnectedPeersOnlyAndResetsCounters() {
     QVERIFY(QTest::qWaitFor([&] { return h->session.controlSlots() == 1; }));
 }
 
+void TstSession::dataErrorForUnknownKind_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::newRow("unknown kind") << QByteArray("Q:hello");
+    // Strokes travel on the drawing channel; on this one they are as foreign.
+    QTest::newRow("stroke point") << QByteArray("P,255:1,2++");
+    QTest::newRow("stroke line") << QByteArray("L,255:3,4++");
+    QTest::newRow("eraser") << QByteArray("E:5,6++");
+}
+
 void TstSession::dataErrorForUnknownKind() {
+    QFETCH(QByteArray, packet);
     auto h = host();
-    Peer a;
-    QVERIFY(join(a));
-    a.control.send("Q:hello");
+    Peer a, b;
+    QVERIFY(join(a) && join(b));
+    a.control.send(packet);
     QVERIFY(QTest::qWaitFor([&] { return !h->prompts.messages.isEmpty(); }));
     QCOMPARE(h->prompts.lastTitle(), QString("Data Error"));
-    QCOMPARE(h->prompts.lastText(), QString("Packet prefix: \"Q\" not recognized\r\n"
-                                            "Please use same version as connected users."));
+    QCOMPARE(h->prompts.lastText(), QString("Packet prefix: \"%1\" not recognized\r\n"
+                                            "Please use same version as connected users.")
+                                        .arg(QChar(packet[0])));
     QCOMPARE(h->prompts.messages.last().icon, Prompts::Icon::Critical);
     QVERIFY(h->session.control().isConnected(1));
+    QCOMPARE(h->view.calls.filter("Item").size(), 0);
+    QTest::qWait(50);
+    QVERIFY(!b.control.received.contains(packet));
+    QVERIFY(!b.drawing.received.contains(packet));
 }
 
 void TstSession::drawingReadOfOtherKindDropped() {
@@ -395,6 +413,48 @@ void TstSession::clientWelcomeInOneOrTwoReads() {
     QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
 }
 
+// A packet without an end mark handed over in two pieces further apart than
+// the idle rule, as after a lost and resent segment: the second piece is the
+// rest of the first, at the host and at a client, never a packet of its own.
+void TstSession::lateRestOfAPacketCompletesIt() {
+    const QByteArray line(3000, 'x');
+    const auto inTwo = [](const auto& send, const QByteArray& packet, qsizetype cut) {
+        send(packet.left(cut));
+        QTest::qWait(250);
+        send(packet.mid(cut));
+        QTest::qWait(50); // the next packet begins after the idle time
+    };
+    {
+        auto h = host();
+        Peer a;
+        QVERIFY(join(a));
+        const auto send = [&](const QByteArray& b) { a.control.send(b); };
+        inTwo(send, "N:Annabel", 5);
+        inTwo(send, "C:" + line, 1448);
+        QVERIFY(QTest::qWaitFor([&] { return h->view.calls.filter("ChatRest").size() == 1; }));
+        QCOMPARE(h->view.calls.filter(QRegularExpression("^(AddPeerUser|CompletePeer|Chat)")),
+                 QStringList({"AddPeerUser Ann 1", "CompletePeerName Annabel 1",
+                              "Chat " + line.left(1446), "ChatRest " + line.mid(1446)}));
+        QVERIFY(h->prompts.messages.isEmpty());
+    }
+    FakeHost fake;
+    QVERIFY(fake.listen(m_controlPort, m_drawPort));
+    Participant c(m_drawPort);
+    c.view.joinPort = QString::number(m_controlPort);
+    c.connect();
+    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
+    fake.send("X:Arad:1x++S:Connected++");
+    QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Connected"; }));
+    const auto send = [&](const QByteArray& b) { fake.send(b); };
+    inTwo(send, "U:NA,Ann,0,0:NA,Bob,1,0", 13);
+    inTwo(send, "C:" + line, 2000);
+    QVERIFY(QTest::qWaitFor([&] { return c.view.calls.filter("ChatRest").size() == 1; }));
+    QCOMPARE(c.view.calls.filter(QRegularExpression("^(ApplyUserList|Chat)")),
+             QStringList({"ApplyUserList 1", "ApplyUserList 2", "Chat " + line.left(1998),
+                          "ChatRest " + line.mid(1998)}));
+    QVERIFY(c.prompts.messages.isEmpty());
+}
+
 void TstSession::clientConnectValidation_data() {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("address");
@@ -435,17 +495,34 @@ void TstSession::clientConnectValidation() {
     QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
 }
 
+void TstSession::clientConnectRefusedReturnsToIdle_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused") << "127.0.0.1"
+                             << "10061 - Connection is forcefully rejected";
+    // These fail inside the connect call itself, before it returns.
+    QTest::newRow("multicast") << "224.0.0.1"
+                               << "";
+    QTest::newRow("broadcast") << "255.255.255.255"
+                               << "";
+}
+
 void TstSession::clientConnectRefusedReturnsToIdle() {
+    QFETCH(QString, address);
+    QFETCH(QString, message);
     Participant c(m_drawPort);
+    c.view.address = address;
     c.view.joinPort = QString::number(m_controlPort); // nothing listens there
     c.connect();
     QVERIFY(QTest::qWaitFor([&] { return !c.prompts.messages.isEmpty(); }));
-    QCOMPARE(
-        c.prompts.lastText(),
-        QString("Could not connect to 127.0.0.1:%1.\r\n10061 - Connection is forcefully rejected")
-            .arg(m_controlPort));
+    QVERIFY(c.prompts.lastText().startsWith(
+        QString("Could not connect to %1:%2.\r\n").arg(address).arg(m_controlPort)));
+    if (!message.isEmpty())
+        QVERIFY(c.prompts.lastText().endsWith(message));
+    QTest::qWait(20);
     QCOMPARE(c.view.status, QString("Disconnected"));
     QVERIFY(c.view.connectShown);
+    QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
 }
 
 void TstSession::clientHostDropReturnsToIdle() {

@@ -25,9 +25,10 @@ QString Chat::buildChatLine(const QString& userName, const QString& text) {
     return userName + QStringLiteral(": ") + text;
 }
 
-QStringList Chat::lines() const {
-    QStringList all = m_log.split(kLineEnd);
-    all.removeLast(); // what follows the last line end
+QString Chat::log() const {
+    QString all;
+    for (const QString& line : m_lines)
+        all += line + kLineEnd;
     return all;
 }
 
@@ -51,17 +52,29 @@ void Chat::sendTyped(const QString& typedText) {
     SendChatLine(buildChatLine(m_userName ? m_userName() : QString(), typedText));
 }
 
-void Chat::ApplyChatLine(const QString& line) {
+void Chat::ApplyChatLine(const QString& line, int slot) {
     if (m_link.role() == Role::Host)
         m_link.sendToPeers(packets::chat(line));
+    m_lastFrom.insert(slot, m_lines.size());
     logLine(line);
     if (!m_seen || !m_seen())
         setAlert(true);
 }
 
+void Chat::ApplyChatRest(const QString& rest, int slot) {
+    const qsizetype index = m_lastFrom.value(slot, -1);
+    if (index < 0 || index >= m_lines.size()) {
+        logLine(rest);
+    } else {
+        m_lines[index] += rest;
+        emit lineExtended(int(index), m_lines[index]);
+    }
+    if (!m_seen || !m_seen())
+        setAlert(true);
+}
+
 void Chat::logLine(const QString& line) {
-    m_log += line;
-    m_log += kLineEnd;
+    m_lines.append(line);
     emit lineLogged(line);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -32,23 +34,29 @@ class Chat final : public QObject {
     void SendChatLine(const QString& line);
     // What the user typed into the chat window, sent under the user name.
     void sendTyped(const QString& typedText);
-    // A line the host sent or a peer sent to the host (the text after "C:").
-    // The host passes it on to every connected peer, then it is logged; unseen,
-    // it raises the alert.
-    void ApplyChatLine(const QString& line);
+    // A line the host sent or a peer sent to the host (the text after "C:"),
+    // from the given slot. The host passes it on to every connected peer, then
+    // it is logged; unseen, it raises the alert.
+    void ApplyChatLine(const QString& line, int slot = 0);
+    // The late rest of the line last received from the slot: that line goes
+    // on in the log (the session passes the rest on to the peers). Without
+    // such a line the rest is a line of its own.
+    void ApplyChatRest(const QString& rest, int slot = 0);
     // The chat button was pressed: the alert goes.
     void acknowledge() { setAlert(false); }
 
     // The log: every line followed by CR LF.
-    QString log() const { return m_log; }
+    QString log() const;
     // The lines of the log, in order.
-    QStringList lines() const;
+    QStringList lines() const { return m_lines; }
     // True while the chat button shows the alert picture ("ChatAlert"; else "Chat").
     bool alert() const { return m_alert; }
 
   signals:
     // A line was added to the log.
     void lineLogged(const QString& line);
+    // The line at `index` of the log went on and now reads `line`.
+    void lineExtended(int index, const QString& line);
     // The chat button's picture changes: true for "ChatAlert", false for "Chat".
     void alertChanged(bool alert);
 
@@ -59,7 +67,8 @@ class Chat final : public QObject {
     SessionLink& m_link;
     std::function<QString()> m_userName;
     std::function<bool()> m_seen;
-    QString m_log;
+    QStringList m_lines;
+    QHash<int, qsizetype> m_lastFrom; // slot -> index of the line last received from it
     bool m_alert = false;
 };
 

@@ -8,6 +8,10 @@ ChatWindowHost::ChatWindowHost(Chat& chat, QObject* parent) : QObject(parent), m
     m_chat.setSeenSource(
         [self = QPointer<ChatWindowHost>(this)] { return self && self->isShown(); });
     connect(&m_chat, &Chat::lineLogged, this, &ChatWindowHost::showLine);
+    connect(&m_chat, &Chat::lineExtended, this, [this] {
+        if (m_window)
+            m_window->showLog(m_chat.lines());
+    });
 }
 
 ChatWindowHost::~ChatWindowHost() = default;

@@ -4,11 +4,12 @@
 #include <QSize>
 #include <QWidget>
 
-class QAbstractButton;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace kelvarn {
+
+class PictureButton;
 
 // Where the three controls of the chat window go for a given client size.
 struct ChatLayout {
@@ -40,12 +41,14 @@ class frmChat final : public QWidget {
     // Appends one line to the log (the line break is added here) and scrolls
     // the newest line into view.
     void appendLogLine(const QString& line);
+    // Shows exactly these lines, as after a line of the log went on.
+    void showLog(const QStringList& lines);
     // Lets the next close request through even while the window is shown.
     void allowClose() { m_closeAllowed = true; }
 
     QPlainTextEdit* txtChatLog() const { return m_log; }
     QLineEdit* txtSendChat() const { return m_input; }
-    QAbstractButton* imgSend() const { return m_send; }
+    PictureButton* imgSend() const { return m_send; }
 
   signals:
     // Enter in the input box or a click on "Send", with the typed text; the
@@ -64,7 +67,7 @@ class frmChat final : public QWidget {
 
     QPlainTextEdit* m_log = nullptr;
     QLineEdit* m_input = nullptr;
-    QAbstractButton* m_send = nullptr;
+    PictureButton* m_send = nullptr;
     bool m_closeAllowed = false;
 };
 

@@ -54,6 +54,9 @@ class Roster final : public QObject {
     // gets one row: an empty name, or a name from a slot that already has its
     // row, is ignored.
     void AddPeerUser(const QString& name, int slot);
+    // At the host: the peer's name came in two pieces and its row got the
+    // first; the row takes the whole name and the roster is announced again.
+    void CompletePeerName(const QString& name, int slot);
     // At the host: the roster as a U packet to every connected peer.
     void SendUserList();
     // At a client, on "U": the grid becomes the rows the host announced.
@@ -111,7 +114,6 @@ class Roster final : public QObject {
     RosterModel* m_model;
     QItemSelectionModel* m_selection;
     std::function<QString()> m_userName;
-    std::uint32_t m_lastDialogColor = 0;
 };
 
 } // namespace kelvarn

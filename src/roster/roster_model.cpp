@@ -52,7 +52,7 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const {
             return bgr(r.color);
         return {};
     case Qt::ForegroundRole:
-        return bgr(column == kNameColumn && r.textColor != 0 ? r.textColor : m_gridTextColor);
+        return bgr(r.textColors[column] != 0 ? r.textColors[column] : m_gridTextColor);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case ClassCodeRole:
@@ -138,11 +138,19 @@ void RosterModel::setColor(int row, std::uint32_t color) {
     changedRow(row, kNameColumn, kNameColumn);
 }
 
-void RosterModel::setTextColor(int row, std::uint32_t color) {
-    if (!hasRow(row) || m_rows[row].textColor == color)
+void RosterModel::setName(int row, const QString& name) {
+    if (!hasRow(row) || m_rows[row].name == name)
         return;
-    m_rows[row].textColor = color;
+    m_rows[row].name = name;
     changedRow(row, kNameColumn, kNameColumn);
+}
+
+void RosterModel::setTextColor(int row, int column, std::uint32_t color) {
+    if (!hasRow(row) || column < 0 || column >= kColumnCount ||
+        m_rows[row].textColors[column] == color)
+        return;
+    m_rows[row].textColors[column] = color;
+    changedRow(row, column, column);
 }
 
 void RosterModel::setGridTextColor(std::uint32_t color) {
@@ -156,7 +164,7 @@ void RosterModel::setGridTextColor(std::uint32_t color) {
 
 void RosterModel::resetTextColors() {
     for (int i = 0; i < m_rows.size(); ++i)
-        setTextColor(i, 0);
+        setTextColor(i, kNameColumn, 0);
 }
 
 std::vector<packets::RosterRecord> RosterModel::records() const {

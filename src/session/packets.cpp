@@ -19,8 +19,14 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 QByteArray encode(const QString& text) {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t u = text[at].unicode();
+        // A character beyond the 16-bit plane is one character, though it
+        // takes two code units: it becomes one '?', like any other that the
+        // code page cannot hold.
+        if (QChar::isHighSurrogate(u) && at + 1 < text.size() &&
+            QChar::isLowSurrogate(text[at + 1].unicode()))
+            ++at;
         // The five codes that Windows-1252 leaves unassigned decode to
         // themselves, so they encode back to themselves too.
         const bool unassigned = u >= 0x80 && u < 0xA0 && kCp1252High[u - 0x80] == 0;
@@ -144,6 +150,7 @@ bool beginsNewPacket(const QByteArray& arrival) {
 
 std::vector<QByteArray> Framer::feed(const QByteArray& arrival) {
     std::vector<QByteArray> out;
+    m_reported = 0;
     if (arrival.isEmpty())
         return out;
     if (m_skipping) {
@@ -153,11 +160,20 @@ std::vector<QByteArray> Framer::feed(const QByteArray& arrival) {
             return out;
         m_skipping = false;
     }
+    const bool fresh = beginsNewPacket(arrival);
+    if (!m_pendingOpen && !m_lastOpen.isEmpty() && m_buffer.isEmpty() && !fresh) {
+        // The late rest of the packet flushed last: it goes on from there.
+        m_continued = m_lastOpen.size();
+        m_buffer = std::exchange(m_lastOpen, QByteArray());
+        m_pendingOpen = true;
+    }
+    m_lastOpen.clear();
     if (m_pendingOpen) {
-        if (beginsNewPacket(arrival)) {
+        if (fresh) {
             out.push_back(m_buffer);
             m_buffer.clear();
             m_pendingOpen = false;
+            m_reported = std::exchange(m_continued, 0);
         } else {
             m_buffer += arrival;
             if (m_buffer.size() > kMaxBuffer)
@@ -197,6 +213,9 @@ void Framer::drain(std::vector<QByteArray>& out) {
 
 void Framer::discard() {
     m_buffer.clear();
+    m_lastOpen.clear();
+    m_continued = 0;
+    m_reported = 0;
     m_pendingOpen = false;
     m_skipping = true;
     ++m_discards;
@@ -205,14 +224,18 @@ void Framer::discard() {
 std::optional<QByteArray> Framer::flush() {
     if (!m_pendingOpen)
         return std::nullopt;
-    QByteArray packet = m_buffer;
-    m_buffer.clear();
+    QByteArray packet = std::exchange(m_buffer, QByteArray());
     m_pendingOpen = false;
+    m_reported = std::exchange(m_continued, 0);
+    m_lastOpen = packet;
     return packet;
 }
 
 void Framer::reset() {
     m_buffer.clear();
+    m_lastOpen.clear();
+    m_continued = 0;
+    m_reported = 0;
     m_pendingOpen = false;
     m_skipping = false;
 }
@@ -272,7 +295,10 @@ std::optional<Status> parseStatus(const QByteArray& packet) {
 std::optional<Welcome> parseWelcome(const QByteArray& packet) {
     if (!startsWithKind(packet, 'X'))
         return std::nullopt;
-    return Welcome{decode(field(packet, 1)), leadingNumber(field(packet, 2))};
+    // The zoom is the first character of its text read as a number.
+    const QByteArray zoom = field(packet, 2);
+    const int factor = !zoom.isEmpty() && zoom[0] >= '0' && zoom[0] <= '9' ? zoom[0] - '0' : 0;
+    return Welcome{decode(field(packet, 1)), factor};
 }
 
 std::optional<bool> parseLock(const QByteArray& packet) {

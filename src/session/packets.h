@@ -140,6 +140,13 @@ class Framer {
     std::vector<QByteArray> feed(const QByteArray& arrival);
     // Returns the pending unterminated packet, if any, and forgets it.
     std::optional<QByteArray> flush();
+    // How many leading bytes of the first packet that the last feed() or
+    // flush() returned had been returned once already. A network that hands an
+    // unterminated packet over in two pieces further apart than the idle time
+    // (a lost segment resent later) makes the first piece come out alone; an
+    // arrival that then does not begin a packet of its own is the rest of
+    // that one, and the whole packet comes out again with this count set.
+    qsizetype continued() const { return m_reported; }
     bool hasPending() const { return m_pendingOpen; }
     // Bytes held, complete or not.
     qsizetype buffered() const { return m_buffer.size(); }
@@ -152,6 +159,9 @@ class Framer {
     void discard();
 
     QByteArray m_buffer;
+    QByteArray m_lastOpen;      // the unterminated packet flushed last, while it may still go on
+    qsizetype m_continued = 0;  // of m_buffer, the bytes already flushed once
+    qsizetype m_reported = 0;   // what continued() tells
     bool m_pendingOpen = false; // m_buffer holds an unterminated packet that may go on
     bool m_skipping = false;    // dropping the rest of a discarded packet
     int m_discards = 0;
@@ -182,7 +192,8 @@ enum class Status { Connected, Disconnected };
 std::optional<Status> parseStatus(const QByteArray& packet);
 
 // The map and zoom of a welcome "X:" map ":" zoom "++"; the zoom is the
-// leading number of its text (0 when it has none, which no board takes).
+// first character of its text read as a number (0 when it is no digit,
+// which no board takes).
 struct Welcome {
     QString map;
     int zoomFactor = 0;

@@ -69,6 +69,7 @@ Session::Session(QObject* parent)
     connect(&tcp1, &SocketSlots::connectionRequest, this, &Session::tcp1_ConnectionRequest);
     connect(&tcpDraw, &SocketSlots::connectionRequest, this, &Session::tcpDraw_ConnectionRequest);
     connect(&tcp1, &SocketSlots::packetArrived, this, &Session::tcp1_DataArrival);
+    connect(&tcp1, &SocketSlots::packetContinued, this, &Session::tcp1_DataContinued);
     connect(&tcpDraw, &SocketSlots::packetArrived, this, &Session::tcpDraw_DataArrival);
     connect(&tcp1, &SocketSlots::dropped, this, &Session::tcp1_Dropped);
     connect(&tcp1, &SocketSlots::connectFailed, this, &Session::tcp1_ConnectFailed);
@@ -230,8 +231,11 @@ void Session::Connect(const SessionForm& form) {
     }
     m_joined = form;
     m_connectTarget = form.joinAddress + ':' + QString::number(std::get<quint16>(port));
-    tcp1.connectTo(form.joinAddress, std::get<quint16>(port));
+    // Waiting first: a connection that fails inside the call (no route, a
+    // multicast or broadcast address) reports it before the call returns,
+    // and its failure must be the last word.
     setState(ConnectionState::Waiting);
+    tcp1.connectTo(form.joinAddress, std::get<quint16>(port));
 }
 
 void Session::tcp1_ConnectFailed(int, const ErrorInfo& error) {
@@ -305,17 +309,22 @@ void Session::showDataError(char kind) {
     emit failed(failure);
 }
 
+bool Session::acceptedFrom(int slot, char letter) const {
+    if (slot == 0)
+        return true;
+    // What a peer may say to its host; the rest are the host's own
+    // announcements and are not taken from anybody else. Kinds of the
+    // drawing channel pass, to be refused as foreign to this one.
+    const packets::Kind* kind = packets::kindOf(letter);
+    return !kind || kind->fromPeers;
+}
+
 void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
     if (packet.isEmpty())
         return;
     const char letter = packet[0];
-    if (slot > 0) {
-        // What a peer may say to its host on this channel; the rest are the
-        // host's own announcements and are not taken from anybody else.
-        const packets::Kind* kind = packets::kindOf(letter);
-        if (kind && !(kind->fromPeers && kind->channel == packets::Channel::Control))
-            return;
-    }
+    if (!acceptedFrom(slot, letter))
+        return;
 
     switch (letter) {
     case 'S':
@@ -344,7 +353,7 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         emit mapReceived(packets::parseMapName(packet));
         break;
     case 'C':
-        emit chatReceived(packets::parseChat(packet));
+        emit chatReceived(packets::parseChat(packet), slot);
         break;
     case 'Z':
         if (const auto factor = packets::parseZoom(packet))
@@ -371,6 +380,44 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         break;
     default:
         showDataError(letter);
+        break;
+    }
+}
+
+void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype earlier) {
+    const char letter = packet[0];
+    if (!acceptedFrom(slot, letter))
+        return;
+    switch (letter) {
+    case 'C': {
+        // The line is already shown and passed on: its rest follows it, at
+        // each peer right behind what it was sent of the line when nothing
+        // else went to that peer since, else as a line of its own.
+        const QByteArray rest = packet.mid(earlier);
+        if (m_role == Role::Host) {
+            const QByteArray soFar = packet.left(earlier);
+            QPointer<Session> alive(this);
+            for (int i = 1; alive && i <= tcp1.highest(); ++i)
+                if (!tcp1.sendRest(i, soFar, rest))
+                    tcp1.send(i, "C:" + rest);
+            if (!alive)
+                return;
+        }
+        emit chatRestReceived(packets::decode(rest), slot);
+        break;
+    }
+    case 'N':
+        if (m_role == Role::Host && slot > 0)
+            if (const auto name = packets::parseUserName(packet))
+                emit peerNameCompleted(*name, slot);
+        break;
+    case 'D':
+        // Leaving once is enough.
+        break;
+    default:
+        // The rest makes the packet whole; applied whole, it replaces what
+        // its first piece did (a roster, a map, a zoom, a row's colour).
+        tcp1_DataArrival(slot, packet);
         break;
     }
 }

@@ -107,6 +107,8 @@ class Session : public QObject, public SessionLink {
     void rosterEmptied();
     // At the host: the peer in a control slot named itself ("N:").
     void peerNamed(const QString& name, int slot);
+    // At the host: the name came in two pieces; this is the whole of it.
+    void peerNameCompleted(const QString& name, int slot);
     // At the host: the peer in a control slot left, with "D:Disconnect" or
     // by dropping its connection.
     void peerLeft(int slot);
@@ -125,12 +127,16 @@ class Session : public QObject, public SessionLink {
     void zoomReceived(int factor);
     void clearReceived();
     // A chat line: at the host from a peer, at a client from the host.
-    void chatReceived(const QString& line);
+    void chatReceived(const QString& line, int slot);
+    // The late rest of the chat line last received from the slot.
+    void chatRestReceived(const QString& rest, int slot);
 
   private:
     void tcp1_ConnectionRequest(int slot);
     void tcpDraw_ConnectionRequest(int slot);
     void tcp1_DataArrival(int slot, const QByteArray& packet);
+    void tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype earlier);
+    bool acceptedFrom(int slot, char letter) const;
     void tcpDraw_DataArrival(int slot, const QByteArray& packet);
     void tcp1_Dropped(int slot);
     void tcp1_ConnectFailed(int slot, const ErrorInfo& error);

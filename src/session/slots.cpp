@@ -1,5 +1,8 @@
 #include "session/slots.h"
 
+#include "session/outbox.h"
+
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -194,6 +197,7 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
     if (!s.idle) {
         s.idle = new QTimer(this);
         s.idle->setSingleShot(true);
+        s.idle->setTimerType(Qt::PreciseTimer);
         s.idle->setInterval(packets::Framer::kIdleFlushMs);
         connect(s.idle, &QTimer::timeout, this, [this, slot] {
             if (slot > highest())
@@ -201,11 +205,16 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
             Busy busy(*this);
             Slot& t = slotAt(slot);
             if (auto packet = t.framer.flush()) {
-                t.inbox.push_back(std::move(*packet));
+                t.inbox.push_back({std::move(*packet), t.framer.continued()});
                 deliver(slot);
             }
         });
     }
+    s.outbox = new Outbox(socket);
+    connect(s.outbox, &Outbox::drained, this, [this, slot, socket] {
+        if (slot <= highest() && slotAt(slot).socket == socket)
+            emit drained(slot);
+    });
     connect(socket, &QTcpSocket::readyRead, this, [this, slot, socket] {
         if (slot <= highest() && slotAt(slot).socket == socket)
             readSome(slot);
@@ -225,7 +234,7 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
              rest = socket->read(kReadChunk))
             take(t, rest);
         if (auto packet = t.framer.flush())
-            t.inbox.push_back(std::move(*packet));
+            t.inbox.push_back({std::move(*packet), t.framer.continued()});
         t.idle->stop();
         // The drop is announced after the last word; when a delivery of this
         // slot is under way further up the stack, that one announces it.
@@ -237,9 +246,20 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
 void SocketSlots::take(Slot& s, const QByteArray& arrival) {
     if (arrival.isEmpty())
         return;
+    if (s.framer.hasPending() && s.idle->isActive() &&
+        s.lastArrival.elapsed() > packets::Framer::kIdleFlushMs) {
+        // The idle time passed while this side was busy: the open packet
+        // ended before this arrival, whose turn came first only by chance.
+        s.idle->stop();
+        if (auto packet = s.framer.flush())
+            s.inbox.push_back({std::move(*packet), s.framer.continued()});
+    }
+    s.lastArrival.start();
     s.received += arrival.size();
-    for (QByteArray& packet : s.framer.feed(arrival))
-        s.inbox.push_back(std::move(packet));
+    std::vector<QByteArray> packets = s.framer.feed(arrival);
+    const qsizetype earlier = s.framer.continued();
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        s.inbox.push_back({std::move(packets[i]), i == 0 ? earlier : 0});
     if (s.framer.hasPending())
         s.idle->start();
     else
@@ -289,9 +309,12 @@ void SocketSlots::deliver(int slot) {
         Slot& t = slotAt(slot);
         if (t.inbox.empty())
             break;
-        QByteArray packet = std::move(t.inbox.front());
+        Arrival arrival = std::move(t.inbox.front());
         t.inbox.pop_front();
-        emit packetArrived(slot, packet);
+        if (arrival.earlier > 0)
+            emit packetContinued(slot, arrival.packet, arrival.earlier);
+        else
+            emit packetArrived(slot, arrival.packet);
     }
     if (slot > highest())
         return;
@@ -307,16 +330,30 @@ void SocketSlots::deliver(int slot) {
 bool SocketSlots::send(int slot, const QByteArray& packet) {
     if (state(slot) != Connected)
         return false;
-    QTcpSocket* socket = slotAt(slot).socket;
-    // A failed write reports the drop from inside flush().
+    Slot& s = slotAt(slot);
     Busy busy(*this);
-    if (socket->bytesToWrite() > kMaxUnsentBytes) {
-        socket->abort();
+    if (unsentBytes(slot) > kMaxUnsentBytes) {
+        s.socket->abort();
         return false;
     }
-    socket->write(packet);
-    socket->flush();
+    s.outbox->send(packet);
     return true;
+}
+
+bool SocketSlots::sendRest(int slot, const QByteArray& soFar, const QByteArray& rest) {
+    if (state(slot) != Connected)
+        return false;
+    Busy busy(*this);
+    return slotAt(slot).outbox->sendRest(soFar, rest);
+}
+
+qint64 SocketSlots::unsentBytes(int slot) const {
+    if (slot < 0 || slot > highest())
+        return 0;
+    const Slot& s = *m_slots[std::size_t(slot)];
+    if (!s.socket)
+        return 0;
+    return s.socket->bytesToWrite() + (s.outbox ? s.outbox->queuedBytes() : 0);
 }
 
 void SocketSlots::releaseSocket(Slot& s) {
@@ -327,6 +364,7 @@ void SocketSlots::releaseSocket(Slot& s) {
         socket->abort();
         retire(socket);
     }
+    s.outbox = nullptr;
     if (s.server) {
         QTcpServer* server = s.server;
         s.server = nullptr;
@@ -351,11 +389,16 @@ void SocketSlots::close(int slot) {
     if (slot == 0 && s.connecting)
         m_connectTimer->stop();
     if (s.socket && s.socket->state() == QAbstractSocket::ConnectedState) {
-        // Let what was written leave before the connection goes.
+        // Let what was sent leave, paced, before the connection goes.
         QTcpSocket* socket = s.socket;
         s.socket = nullptr;
         socket->disconnect(this);
-        socket->disconnectFromHost();
+        if (s.outbox) {
+            s.outbox->disconnect(this);
+            s.outbox->closeWhenSent();
+        } else {
+            socket->disconnectFromHost();
+        }
         if (socket->state() == QAbstractSocket::UnconnectedState) {
             retire(socket);
         } else {

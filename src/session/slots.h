@@ -4,6 +4,7 @@
 #include "session/packets.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,10 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
+
+namespace kelvarn {
+class Outbox;
+}
 
 namespace kelvarn {
 
@@ -75,9 +80,17 @@ class SocketSlots : public QObject {
     void refuse();
 
     // Sends one packet on a connected slot; other states are skipped silently.
-    // Returns whether it was sent. A peer that has more than kMaxUnsentBytes
-    // waiting is disconnected instead, and reported as dropped.
+    // Returns whether it was sent. A packet behind an unterminated one waits
+    // for the pace gap (see Outbox), in order. A peer that has more than
+    // kMaxUnsentBytes waiting is disconnected instead, and reported as dropped.
     bool send(int slot, const QByteArray& packet);
+    // The late rest of the unterminated packet `soFar` that was the last one
+    // sent on the slot, so that the receiver joins the two; false when
+    // something else went out after it (see Outbox::sendRest).
+    bool sendRest(int slot, const QByteArray& soFar, const QByteArray& rest);
+    // Bytes sent on the slot that have not been handed to its socket yet,
+    // and those that the socket has not written yet.
+    qint64 unsentBytes(int slot) const;
     // Closes a slot (0 included); the slot number stays in use.
     void close(int slot);
     // Destroys the highest peer slot, whatever its state.
@@ -102,6 +115,12 @@ class SocketSlots : public QObject {
     void connectionRequest(int slot);
     // One whole packet arrived on a slot.
     void packetArrived(int slot, const QByteArray& packet);
+    // An unterminated packet that came out earlier went on: `packet` is the
+    // whole of it, of which the first `earlier` bytes came out before.
+    void packetContinued(int slot, const QByteArray& packet, qsizetype earlier);
+    // Everything sent on the slot has left, and the gap after an unterminated
+    // packet is over.
+    void drained(int slot);
     // Slot 0's connection attempt succeeded.
     void connected(int slot);
     // Slot 0's connection attempt failed (refused, unreachable, timed out).
@@ -111,11 +130,17 @@ class SocketSlots : public QObject {
     void dropped(int slot);
 
   private:
+    // A packet on its way to the handlers; `earlier` as in packetContinued.
+    struct Arrival {
+        QByteArray packet;
+        qsizetype earlier = 0;
+    };
     struct Slot {
         QPointer<QTcpSocket> socket;
         QPointer<QTcpServer> server;
+        QPointer<Outbox> outbox;
         packets::Framer framer;
-        std::deque<QByteArray> inbox;
+        std::deque<Arrival> inbox;
         QTimer* idle = nullptr;
         bool delivering = false;
         bool readQueued = false;
@@ -123,6 +148,7 @@ class SocketSlots : public QObject {
         bool dropPending = false; // dropped() waits until the inbox is delivered
         bool connecting = false;
         qint64 received = 0;
+        QElapsedTimer lastArrival;
     };
 
     // Handlers let events run, so a socket, server or timer that is done with

@@ -78,6 +78,11 @@ class SessionRecorder {
         QObject::connect(s, &Session::clearReceived, [this] { calls << "Clear"; });
         QObject::connect(s, &Session::chatReceived,
                          [this](const QString& line) { calls << "Chat " + line; });
+        QObject::connect(s, &Session::chatRestReceived,
+                         [this](const QString& rest) { calls << "ChatRest " + rest; });
+        QObject::connect(s, &Session::peerNameCompleted, [this](const QString& name, int slot) {
+            calls << QStringLiteral("CompletePeerName %1 %2").arg(name).arg(slot);
+        });
     }
 
     SessionForm form() const { return SessionForm{user, hostPort, address, joinPort}; }

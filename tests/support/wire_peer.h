@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPair>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -13,9 +16,30 @@ class WirePeer {
   public:
     QTcpSocket socket;
     QByteArray received;
+    // Every read with the time it was taken, in ms since the peer was made.
+    QList<QPair<qint64, QByteArray>> arrivals;
 
     WirePeer() {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
+        m_clock.start();
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            const QByteArray bytes = socket.readAll();
+            received += bytes;
+            arrivals.append({m_clock.elapsed(), bytes});
+        });
+    }
+    // The reads joined as a receiver that ends a read at a pause would see
+    // them: arrivals less than `pauseMs` apart make one read.
+    QList<QByteArray> readsByPause(qint64 pauseMs) const {
+        QList<QByteArray> reads;
+        qint64 last = -pauseMs;
+        for (const auto& [at, bytes] : arrivals) {
+            if (reads.isEmpty() || at - last >= pauseMs)
+                reads.append(bytes);
+            else
+                reads.last() += bytes;
+            last = at;
+        }
+        return reads;
     }
 
     bool connectTo(quint16 port, int timeoutMs = 5000) {
@@ -39,8 +63,12 @@ class WirePeer {
     QByteArray take() {
         QByteArray r = received;
         received.clear();
+        arrivals.clear();
         return r;
     }
+
+  private:
+    QElapsedTimer m_clock;
 };
 
 // A port that nothing listens on right now.
