@@ -143,6 +143,9 @@ const Comparison kComparisons[] = {
     {QLatin1String(".wav"), nullptr},
     // The resource list, as text.
     {QLatin1String(".qrc"), nullptr},
+    // The scalable desktop icon: text with numbers fixed to two decimals,
+    // the same on every machine.
+    {QLatin1String(".svg"), nullptr},
 };
 
 QImage encodedAsBoard(const QImage& picture) {
