@@ -186,6 +186,10 @@ void TstPackets::textCode() {
     QCOMPARE(bytes, QByteArray("K\xf6nig \x80"
                                "5 ?"));
     QCOMPARE(packets::decode(bytes), QStringLiteral("K\u00f6nig \u20ac5 ?"));
+    // One character, one '?': an emoji takes two code units; a lone half of
+    // such a pair is a character of its own.
+    QCOMPARE(packets::encode(QStringLiteral("gg \U0001F44D\U0001F600!")), QByteArray("gg ??!"));
+    QCOMPARE(packets::encode(QString(QChar(0xD83D)) + "a" + QChar(0xDE00)), QByteArray("?a?"));
 }
 
 void TstPackets::builders() {
@@ -214,6 +218,9 @@ void TstPackets::parsers_data() {
     QTest::newRow("status other") << QByteArray("S:Later++") << "status -";
     QTest::newRow("welcome") << QByteArray("X:Arad:2x++") << "welcome Arad 2";
     QTest::newRow("welcome without zoom") << QByteArray("X:Arad++") << "welcome Arad++ 0";
+    // The zoom is the first character of its text, whatever follows.
+    QTest::newRow("welcome, zoom of two digits") << QByteArray("X:Arad:12x++") << "welcome Arad 1";
+    QTest::newRow("welcome, zoom not a digit") << QByteArray("X:Arad:x2++") << "welcome Arad 0";
     QTest::newRow("welcome of no kind") << QByteArray("XArad:1x++") << "welcome -";
     QTest::newRow("zoom") << QByteArray("Z:2") << "zoom 2";
     QTest::newRow("zoom rounds") << QByteArray("Z:1.5") << "zoom 2";

@@ -126,6 +126,7 @@ class TstSession : public QObject {
     void welcomeBytesAndSlotNumbers();
     void leavingPeerKeepsItsNumber();
     void stopSendsToConnectedPeersOnlyAndResetsCounters();
+    void dataErrorForUnknownKind_data();
     void dataErrorForUnknownKind();
     void drawingReadOfOtherKindDropped();
     void hostOnlyKindsFromPeersIgnored();
@@ -138,6 +139,7 @@ class TstSession : public QObject {
     void lateRestOfAPacketCompletesIt();
     void clientConnectValidation_data();
     void clientConnectValidation();
+    void clientConnectRefusedReturnsToIdle_data();
     void clientConnectRefusedReturnsToIdle();
     void clientHostDropReturnsToIdle();
     void clientLeavingWhileDrawingReleasesLock();
@@ -155,6 +157,11 @@ void TstSession::startHostChecks_data() {
                                    << "Kelvarn"
                                    << "Port 49300 is reserved for this application.\r\n"
                                       "Please select another port.";
+    QTest::newRow("drawing port, not exactly") << "Ann"
+                                               << "DRAW"
+                                               << "Error"
+                                               << "Error: Port already in use.\r\n"
+                                                  "Please select another port";
     QTest::newRow("not a number") << "Ann"
                                   << "abc"
                                   << "Kelvarn"
@@ -178,7 +185,9 @@ void TstSession::startHostChecks() {
     QFETCH(QString, port);
     Participant p(m_drawPort);
     p.view.user = user;
-    p.view.hostPort = port == "PORT" ? QString::number(m_controlPort) : port;
+    p.view.hostPort = port == "PORT"   ? QString::number(m_controlPort)
+                      : port == "DRAW" ? ' ' + QString::number(m_drawPort)
+                                       : port;
     p.startHost();
     QCOMPARE(p.prompts.messages.size(), 1);
     QTEST(p.prompts.lastTitle(), "title");
@@ -279,17 +288,32 @@ void TstSession::stopSendsToConnectedPeersOnlyAndResetsCounters() {
     QVERIFY(QTest::qWaitFor([&] { return h->session.controlSlots() == 1; }));
 }
 
+void TstSession::dataErrorForUnknownKind_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::newRow("unknown kind") << QByteArray("Q:hello");
+    // Strokes travel on the drawing channel; on this one they are as foreign.
+    QTest::newRow("stroke point") << QByteArray("P,255:1,2++");
+    QTest::newRow("stroke line") << QByteArray("L,255:3,4++");
+    QTest::newRow("eraser") << QByteArray("E:5,6++");
+}
+
 void TstSession::dataErrorForUnknownKind() {
+    QFETCH(QByteArray, packet);
     auto h = host();
-    Peer a;
-    QVERIFY(join(a));
-    a.control.send("Q:hello");
+    Peer a, b;
+    QVERIFY(join(a) && join(b));
+    a.control.send(packet);
     QVERIFY(QTest::qWaitFor([&] { return !h->prompts.messages.isEmpty(); }));
     QCOMPARE(h->prompts.lastTitle(), QString("Data Error"));
-    QCOMPARE(h->prompts.lastText(), QString("Packet prefix: \"Q\" not recognized\r\n"
-                                            "Please use same version as connected users."));
+    QCOMPARE(h->prompts.lastText(), QString("Packet prefix: \"%1\" not recognized\r\n"
+                                            "Please use same version as connected users.")
+                                        .arg(QChar(packet[0])));
     QCOMPARE(h->prompts.messages.last().icon, Prompts::Icon::Critical);
     QVERIFY(h->session.control().isConnected(1));
+    QCOMPARE(h->view.calls.filter("Item").size(), 0);
+    QTest::qWait(50);
+    QVERIFY(!b.control.received.contains(packet));
+    QVERIFY(!b.drawing.received.contains(packet));
 }
 
 void TstSession::drawingReadOfOtherKindDropped() {
@@ -617,17 +641,34 @@ void TstSession::clientConnectValidation() {
     QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
 }
 
+void TstSession::clientConnectRefusedReturnsToIdle_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused") << "127.0.0.1"
+                             << "10061 - Connection is forcefully rejected";
+    // These fail inside the connect call itself, before it returns.
+    QTest::newRow("multicast") << "224.0.0.1"
+                               << "";
+    QTest::newRow("broadcast") << "255.255.255.255"
+                               << "";
+}
+
 void TstSession::clientConnectRefusedReturnsToIdle() {
+    QFETCH(QString, address);
+    QFETCH(QString, message);
     Participant c(m_drawPort);
+    c.view.address = address;
     c.view.joinPort = QString::number(m_controlPort); // nothing listens there
     c.connect();
     QVERIFY(QTest::qWaitFor([&] { return !c.prompts.messages.isEmpty(); }));
-    QCOMPARE(
-        c.prompts.lastText(),
-        QString("Could not connect to 127.0.0.1:%1.\r\n10061 - Connection is forcefully rejected")
-            .arg(m_controlPort));
+    QVERIFY(c.prompts.lastText().startsWith(
+        QString("Could not connect to %1:%2.\r\n").arg(address).arg(m_controlPort)));
+    if (!message.isEmpty())
+        QVERIFY(c.prompts.lastText().endsWith(message));
+    QTest::qWait(20);
     QCOMPARE(c.view.status, QString("Disconnected"));
     QVERIFY(c.view.connectShown);
+    QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
 }
 
 void TstSession::clientHostDropReturnsToIdle() {

@@ -211,7 +211,8 @@ enum class Status { Connected, Disconnected };
 std::optional<Status> parseStatus(const QByteArray& packet);
 
 // The map and zoom of a welcome "X:" map ":" zoom "++"; the zoom is the
-// leading number of its text (0 when it has none, which no board takes).
+// first character of its text read as a number (0 when it is no digit,
+// which no board takes).
 struct Welcome {
     QString map;
     int zoomFactor = 0;

@@ -101,8 +101,9 @@ void Session::fail(const QString& title, const QString& text) {
 // ---------------------------------------------------------------- hosting
 
 void Session::StartHost(const SessionForm& form) {
-    if (form.hostPort == QString::number(kDrawPort) ||
-        form.hostPort.trimmed() == QString::number(m_drawPort)) {
+    // Only the exact text: " 49300" is read as a port like any other and
+    // meets the drawing listener's own failure.
+    if (form.hostPort == QString::number(kDrawPort)) {
         fail(kProgramName, QStringLiteral("Port %1 is reserved for this application.\r\n"
                                           "Please select another port.")
                                .arg(kDrawPort));
@@ -231,8 +232,11 @@ void Session::Connect(const SessionForm& form) {
     }
     m_joined = form;
     m_connectTarget = form.joinAddress + ':' + QString::number(std::get<quint16>(port));
-    tcp1.connectTo(form.joinAddress, std::get<quint16>(port));
+    // Waiting first: a connection that fails inside the call (no route, a
+    // multicast or broadcast address) reports it before the call returns,
+    // and its failure must be the last word.
     setState(ConnectionState::Waiting);
+    tcp1.connectTo(form.joinAddress, std::get<quint16>(port));
 }
 
 void Session::tcp1_ConnectFailed(int, const ErrorInfo& error) {
@@ -309,10 +313,11 @@ void Session::showDataError(char kind) {
 bool Session::acceptedFrom(int slot, char letter) const {
     if (slot == 0)
         return true;
-    // What a peer may say to its host on this channel; the rest are the
-    // host's own announcements and are not taken from anybody else.
+    // What a peer may say to its host; the rest are the host's own
+    // announcements and are not taken from anybody else. Kinds of the
+    // drawing channel pass, to be refused as foreign to this one.
     const packets::Kind* kind = packets::kindOf(letter);
-    return !kind || (kind->fromPeers && kind->channel == packets::Channel::Control);
+    return !kind || kind->fromPeers;
 }
 
 void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
