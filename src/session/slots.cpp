@@ -40,6 +40,22 @@ void enableKeepAlive(QTcpSocket* socket) {
     ::setsockopt(int(fd), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 #endif
 }
+
+// A sender that pauses after a packet without an end mark waits for this
+// side's acknowledgement before it counts the pause; a delayed acknowledgement
+// (tens of milliseconds) would add to every such pause. Asking for quick
+// acknowledgements after each arrival sends the pending one at once.
+void acknowledgeNow(QTcpSocket* socket) {
+#if defined(Q_OS_LINUX)
+    const auto fd = socket->socketDescriptor();
+    if (fd < 0)
+        return;
+    int on = 1;
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    Q_UNUSED(socket);
+#endif
+}
 } // namespace
 
 SocketSlots::SocketSlots(QString name, QObject* parent) : QObject(parent), m_name(std::move(name)) {
@@ -274,6 +290,7 @@ void SocketSlots::readSome(int slot) {
     if (!socket)
         return;
     Busy busy(*this);
+    acknowledgeNow(socket);
     take(slotAt(slot), socket->read(kReadChunk));
     deliver(slot);
     readLater(slot, socket);
