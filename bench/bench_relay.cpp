@@ -19,6 +19,7 @@
 
 #include "fake_platform.h"
 #include "scripted_prompts.h"
+#include "session/packets.h"
 #include "shell/frmKelvarn.h"
 #include "shell/main_controls.h"
 
@@ -54,6 +55,22 @@ struct Options {
     bool floor = true;
     int rounds = 3; // --rounds N; --quick makes it 1
     std::vector<int> receivers{1, 8, 32};
+    bool relay = true; // --chat-only turns it off
+    bool chat = true;  // --no-chat turns it off
+};
+
+// Chat through the host, paced: kChatAuthors of kChatReceivers peers write
+// lines at kChatRate each; then every receiver writes at that rate, more than
+// a slot can carry, to find what it carries.
+constexpr int kChatReceivers = 8;
+constexpr int kChatAuthors = 3;
+constexpr double kChatRate = 10; // lines per second and author
+
+struct ChatFigures {
+    bool ok = false;
+    std::string error;
+    RelayDriver::ChatRun normal; // kChatAuthors writing
+    RelayDriver::ChatRun full;   // every receiver writing
 };
 
 struct Figures {
@@ -154,22 +171,36 @@ Figures drive(RelayDriver& driver, const Options& o) {
     return f;
 }
 
+ChatFigures driveChat(RelayDriver& driver, const Options& o) {
+    ChatFigures f;
+    if (!driver.connectAll(f.error))
+        return f;
+    const double seconds = o.quick ? 2 : 5;
+    // Drains long enough for every line: a slot falls behind when more is
+    // offered than it carries, and that is what the runs are to show.
+    f.normal = driver.chat(kChatAuthors, kChatRate, seconds, 20s);
+    f.full = driver.chat(kChatReceivers, kChatRate, seconds / 2, 20s);
+    f.ok = true;
+    return f;
+}
+
 // Runs the peers against a host that lives on this (the GUI) thread, whose
-// event loop runs meanwhile.
-Figures measure(quint16 controlPort, quint16 drawPort, int receivers, const Options& o) {
+// event loop runs meanwhile; `work` is what the peers do.
+template <typename Work>
+auto measure(quint16 controlPort, quint16 drawPort, int receivers, const Options& o, Work work) {
     RelayDriver driver(controlPort, drawPort, receivers);
 #if defined(__linux__)
     driver.setHostThread(pthread_self());
 #endif
     QEventLoop loop;
-    Figures figures;
+    decltype(work(driver)) figures;
     std::thread peers([&] {
 #if defined(__linux__)
         pthread_setname_np(pthread_self(), "relay-peers");
 #endif
         if (o.pin)
             pinToCpu(1);
-        figures = drive(driver, o);
+        figures = work(driver);
         driver.closeAll();
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
@@ -187,7 +218,8 @@ Figures measure(quint16 controlPort, quint16 drawPort, int receivers, const Opti
     return figures;
 }
 
-Figures measureKelvarn(int receivers, const Options& o) {
+template <typename Result, typename Work>
+Result onKelvarn(int receivers, const Options& o, Work work) {
     test::ScriptedPrompts prompts;
     test::FakePlatform platform;
     auto form = std::make_unique<frmKelvarn>(prompts, platform);
@@ -201,11 +233,15 @@ Figures measureKelvarn(int receivers, const Options& o) {
     c.txtHostPort->setText(QString::number(controlPort));
     form->imgHostStart_Click();
     if (c.lblStatus->text() != QLatin1String("Host Ready")) {
-        Figures f;
+        Result f;
         f.error = "the host did not start: " + prompts.lastText().toStdString();
         return f;
     }
-    return measure(controlPort, drawPort, receivers, o);
+    return measure(controlPort, drawPort, receivers, o, work);
+}
+
+Figures measureKelvarn(int receivers, const Options& o) {
+    return onKelvarn<Figures>(receivers, o, [&](RelayDriver& d) { return drive(d, o); });
 }
 
 Figures measureFloor(int receivers, const Options& o) {
@@ -215,7 +251,8 @@ Figures measureFloor(int receivers, const Options& o) {
         f.error = "the bare forwarder cannot listen";
         return f;
     }
-    return measure(floor.controlPort(), floor.drawPort(), receivers, o);
+    return measure(floor.controlPort(), floor.drawPort(), receivers, o,
+                   [&](RelayDriver& d) { return drive(d, o); });
 }
 
 std::string rateText(const Figures& f) {
@@ -276,6 +313,56 @@ Figures medianOf(const std::vector<Figures>& rounds) {
     return m;
 }
 
+void printChat(const char* what, const RelayDriver::ChatRun& r) {
+    std::printf("  %-30s %5d lines  %6lld of %6lld delivered  %-5s %-8s  p50 %6.1f  p90 %6.1f  "
+                "p99 %6.1f  max %6.1f ms  slowest peer %5.1f lines/s\n",
+                what, r.lines, static_cast<long long>(r.delivered),
+                static_cast<long long>(r.lines) * r.receivers, r.whole ? "whole" : "TORN",
+                r.ordered ? "in order" : "OUT OF ORDER", percentile(r.latencyUs, 50) / 1000,
+                percentile(r.latencyUs, 90) / 1000, percentile(r.latencyUs, 99) / 1000,
+                percentile(r.latencyUs, 100) / 1000, r.slowestRate);
+    if (!r.problem.empty())
+        std::printf("    first torn read: %s\n", r.problem.c_str());
+}
+
+// Chat lines from a few peers through the host to every peer: each must
+// arrive as a read of its own (the pacing), in order; what that costs.
+bool runChat(const Options& o) {
+    std::printf("\nchat through the host: %d peers, %d of them writing %.0f lines/s each "
+                "(%.0f lines/s to every peer); then all %d writing (%.0f lines/s offered to "
+                "each)\nlatency: send to the end of the read at the peer; a read ends at a "
+                "pause of %d ms\n",
+                kChatReceivers, kChatAuthors, kChatRate, kChatAuthors * kChatRate, kChatReceivers,
+                kChatReceivers * kChatRate, packets::Framer::kIdleFlushMs);
+    std::vector<double> p50, p90, p99, max, carried;
+    bool ok = true;
+    for (int round = 0; round < o.rounds; ++round) {
+        const auto f = onKelvarn<ChatFigures>(kChatReceivers, o,
+                                              [&](RelayDriver& d) { return driveChat(d, o); });
+        if (!f.ok) {
+            std::printf("  failed: %s\n", f.error.c_str());
+            ok = false;
+            continue;
+        }
+        printChat((std::to_string(kChatAuthors) + " writing").c_str(), f.normal);
+        printChat((std::to_string(kChatReceivers) + " writing").c_str(), f.full);
+        ok = ok && f.normal.complete && f.normal.whole && f.normal.ordered && f.full.complete &&
+             f.full.whole && f.full.ordered;
+        p50.push_back(percentile(f.normal.latencyUs, 50) / 1000);
+        p90.push_back(percentile(f.normal.latencyUs, 90) / 1000);
+        p99.push_back(percentile(f.normal.latencyUs, 99) / 1000);
+        max.push_back(percentile(f.normal.latencyUs, 100) / 1000);
+        carried.push_back(f.full.slowestRate);
+    }
+    if (!p50.empty())
+        std::printf("median of %zu: %d writing: p50 %.1f, p90 %.1f, p99 %.1f, max %.1f ms; a slot "
+                    "carries %.1f lines/s\n",
+                    p50.size(), kChatAuthors, median(p50), median(p90), median(p99), median(max),
+                    median(carried));
+    std::printf("chat lines whole and in order at every peer: %s\n", ok ? "met" : "NOT met");
+    return ok;
+}
+
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -291,6 +378,10 @@ Options parse(int argc, char** argv) {
             const QString which = QString::fromLocal8Bit(argv[++i]);
             o.kelvarn = which != QLatin1String("floor");
             o.floor = which != QLatin1String("kelvarn");
+        } else if (a == QLatin1String("--chat-only")) {
+            o.relay = false;
+        } else if (a == QLatin1String("--no-chat")) {
+            o.chat = false;
         } else if (a == QLatin1String("--no-pin")) {
             o.pin = false;
         } else if (a == QLatin1String("--receivers") && i + 1 < argc) {
@@ -303,6 +394,8 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
+bool runRelay(const Options& o, bool pinned);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -313,8 +406,20 @@ int main(int argc, char** argv) {
     const bool pinned = o.pin && cpuCount() >= 2 && pinToCpu(0);
 
     std::printf("relay benchmark on %s\n", describeMachine().c_str());
-    std::printf("host thread %s; peers on their own thread%s; loopback; one sender + N receivers\n",
-                pinned ? "pinned to CPU 0" : "not pinned", pinned ? " on CPU 1" : "");
+    bool allOk = true;
+    if (o.relay)
+        allOk = runRelay(o, pinned);
+    if (o.chat)
+        allOk = runChat(o) && allOk;
+    return allOk ? 0 : 1;
+}
+
+namespace {
+
+bool runRelay(const Options& o, bool pinned) {
+    std::printf(
+        "\nhost thread %s; peers on their own thread%s; loopback; one sender + N receivers\n",
+        pinned ? "pinned to CPU 0" : "not pinned", pinned ? " on CPU 1" : "");
     std::printf("items \"L,65280:x,y++\" (a \"P\" every 40); latency at %.0f items/s; "
                 "held = all arrived intact and in order with p99 <= %.0f ms\n\n",
                 kLatencyRate, kHeldP99Us / 1000);
@@ -361,10 +466,15 @@ int main(int argc, char** argv) {
         std::printf("(~ marks the median of %d rounds)\n", o.rounds);
 
     std::printf("\nkelvarn against the floor (same run)\n");
-    std::printf("receivers  p50 ratio  p99 ratio  held-rate ratio\n");
+    std::printf("receivers  p50 ratio  p99 ratio  held-rate ratio  CPU/item ratio at %.0f/s  at "
+                "the held rate\n",
+                kLatencyRate);
     for (const Pair& p : pairs)
-        std::printf("%9d  %9.2f  %9.2f  %15.2f\n", p.receivers, ratio(p.kelvarn.p50, p.floor.p50),
-                    ratio(p.kelvarn.p99, p.floor.p99), ratio(p.kelvarn.heldRate, p.floor.heldRate));
+        std::printf("%9d  %9.2f  %9.2f  %15.2f  %22.2f  %13.2f\n", p.receivers,
+                    ratio(p.kelvarn.p50, p.floor.p50), ratio(p.kelvarn.p99, p.floor.p99),
+                    ratio(p.kelvarn.heldRate, p.floor.heldRate),
+                    ratio(p.kelvarn.latencyCpuPerItemUs, p.floor.latencyCpuPerItemUs),
+                    ratio(p.kelvarn.cpuPerItemUs, p.floor.cpuPerItemUs));
 
     std::printf("\ntargets\n");
     const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
@@ -380,11 +490,24 @@ int main(int argc, char** argv) {
                         "(%.0f per CPU-second), %s\n",
                         p.receivers, k.deliveriesPerS, k.deliveriesPerCpuS,
                         verdict(k.deliveriesPerS >= 20000));
-        if (p.floor.ok)
-            std::printf("%2d receivers: latency within 2x of the floor: p50 x%.2f, p99 x%.2f, %s\n",
-                        p.receivers, ratio(k.p50, p.floor.p50), ratio(k.p99, p.floor.p99),
-                        verdict(ratio(k.p50, p.floor.p50) <= 2 && ratio(k.p99, p.floor.p99) <= 2));
+        if (!p.floor.ok)
+            continue;
+        const Figures& f = p.floor;
+        std::printf("%2d receivers: latency within 1.5x of the floor: p50 x%.2f, p99 x%.2f, %s\n",
+                    p.receivers, ratio(k.p50, f.p50), ratio(k.p99, f.p99),
+                    verdict(ratio(k.p50, f.p50) <= 1.5 && ratio(k.p99, f.p99) <= 1.5));
+        std::printf("%2d receivers: held rate at least half the floor's: x%.2f, %s\n", p.receivers,
+                    ratio(k.heldRate, f.heldRate), verdict(ratio(k.heldRate, f.heldRate) >= 0.5));
+        // Both hold the search's top rate, so the held rates compare alike.
+        std::printf("%2d receivers: CPU per delivery within 2x of the floor's: x%.2f at the held "
+                    "rate, x%.2f at %.0f items/s, %s\n",
+                    p.receivers, ratio(k.cpuPerItemUs, f.cpuPerItemUs),
+                    ratio(k.latencyCpuPerItemUs, f.latencyCpuPerItemUs), kLatencyRate,
+                    verdict(ratio(k.cpuPerItemUs, f.cpuPerItemUs) <= 2 &&
+                            ratio(k.latencyCpuPerItemUs, f.latencyCpuPerItemUs) <= 2));
     }
     std::printf("\n* the sender could not keep the offered rate, so the figure is a lower bound\n");
-    return allOk ? 0 : 1;
+    return allOk;
 }
+
+} // namespace

@@ -2,9 +2,13 @@
 
 #include "bench_support.h"
 
+#include "session/packets.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <random>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -287,6 +291,8 @@ std::int64_t RelayDriver::pump(std::int64_t timeoutNs) {
                     owner->received.append(buffer, std::size_t(n));
                     takeApart(*owner, now);
                 }
+                if (!drawing && m_mode == Mode::Chat)
+                    owner->controlArrivals.emplace_back(now, std::string(buffer, std::size_t(n)));
                 if (std::size_t(n) < sizeof buffer)
                     break;
                 continue;
@@ -366,6 +372,138 @@ RelayDriver::Run RelayDriver::run(double rate, int items, std::chrono::milliseco
     else
         r.sentRate = rate;
     r.seconds = double(std::max(m_lastArrivalNs, lastSend) - start) * 1e-9;
+    return r;
+}
+
+RelayDriver::ChatRun RelayDriver::chat(int authors, double linesPerSecond, double seconds,
+                                       std::chrono::milliseconds drain) {
+    ChatRun r;
+    r.receivers = int(m_peers.size()) - 1;
+    r.authors = std::min(authors, r.receivers);
+    r.linesPerSecond = linesPerSecond;
+    // Who says what when: a line every 1/rate seconds per author, from a
+    // random phase, each moved by up to a fifth of the period either way.
+    struct Line {
+        std::int64_t atNs;
+        int author;
+        int number;
+        std::string packet;
+    };
+    std::vector<Line> script;
+    std::mt19937 random(4711);
+    const std::int64_t period = std::int64_t(1e9 / linesPerSecond);
+    std::uniform_int_distribution<std::int64_t> phase(0, period - 1);
+    std::uniform_int_distribution<std::int64_t> jitter(-period / 5, period / 5);
+    const int perAuthor = std::max(1, int(seconds * linesPerSecond));
+    static int chatNumber = 0;
+    const std::string tail = " of chat " + std::to_string(++chatNumber) + ", and a few words more";
+    for (int a = 1; a <= r.authors; ++a) {
+        const std::int64_t start = phase(random);
+        for (int n = 0; n < perAuthor; ++n)
+            script.push_back({std::max<std::int64_t>(0, start + n * period + jitter(random)), a, n,
+                              "C:peer" + std::to_string(a) + ": line " + std::to_string(n) + tail});
+    }
+    std::sort(script.begin(), script.end(),
+              [](const Line& x, const Line& y) { return x.atNs < y.atNs; });
+    r.lines = int(script.size());
+
+    // What the host still has on its way (the roster of the last joins, paced
+    // like chat) arrives first: wait for a quiet moment.
+    m_mode = Mode::Chat;
+    const std::int64_t quietNs = 300 * kMs;
+    for (const std::int64_t until = monotonicNs() + kStepTimeoutNs; monotonicNs() < until;) {
+        for (Peer& p : m_peers)
+            p.controlArrivals.clear();
+        const std::int64_t from = monotonicNs();
+        while (monotonicNs() < from + quietNs)
+            pump(5 * kMs);
+        if (std::all_of(m_peers.begin(), m_peers.end(),
+                        [](const Peer& p) { return p.controlArrivals.empty(); }))
+            break;
+    }
+    for (Peer& p : m_peers)
+        p.controlArrivals.clear();
+    const std::int64_t start = monotonicNs();
+    std::map<std::string, std::int64_t> sentAt;
+    std::size_t next = 0;
+    std::int64_t lastSend = start;
+    const std::int64_t drainNs = std::int64_t(drain.count()) * kMs;
+    const auto deliveredLines = [&] {
+        std::size_t bytes = 0;
+        for (std::size_t k = 1; k < m_peers.size(); ++k)
+            for (const auto& arrival : m_peers[k].controlArrivals)
+                bytes += arrival.second.size();
+        return bytes;
+    };
+    std::size_t expectedBytes = 0;
+    for (const Line& line : script)
+        expectedBytes += line.packet.size() * std::size_t(r.receivers);
+    while (!m_abort) {
+        const std::int64_t now = monotonicNs();
+        while (next < script.size() && now >= start + script[next].atNs) {
+            const Line& line = script[next++];
+            sentAt[line.packet] = monotonicNs();
+            sendAll(m_peers[std::size_t(line.author)].control, line.packet);
+            lastSend = monotonicNs();
+        }
+        if (next == script.size() &&
+            (deliveredLines() >= expectedBytes || now > lastSend + drainNs))
+            break;
+        const std::int64_t wake =
+            next < script.size() ? start + script[next].atNs : lastSend + drainNs;
+        pump(std::clamp<std::int64_t>(wake - now, 0, kMs));
+    }
+    // Let a last pause pass, so the last reads are known to have ended.
+    const std::int64_t idleNs = std::int64_t(packets::Framer::kIdleFlushMs) * kMs;
+    for (const std::int64_t until = monotonicNs() + 2 * idleNs; monotonicNs() < until;)
+        pump(kMs);
+    m_mode = Mode::Idle;
+
+    // Each receiver's arrivals joined into reads at every pause of the idle
+    // time; every read must be exactly one line, and each author's lines
+    // must come in order.
+    r.complete = true;
+    r.slowestRate = -1;
+    for (std::size_t k = 1; k < m_peers.size(); ++k) {
+        std::vector<std::pair<std::int64_t, std::string>> reads;
+        std::int64_t last = 0;
+        for (const auto& [at, bytes] : m_peers[k].controlArrivals) {
+            if (reads.empty() || at - last >= idleNs)
+                reads.emplace_back(at, bytes);
+            else {
+                reads.back().first = at;
+                reads.back().second += bytes;
+            }
+            last = at;
+        }
+        std::map<int, int> expected; // author -> next line number
+        int got = 0;
+        std::int64_t first = 0, lastLine = 0;
+        for (const auto& [at, read] : reads) {
+            const auto sent = sentAt.find(read);
+            if (sent == sentAt.end()) {
+                if (r.whole)
+                    r.problem = "peer" + std::to_string(k) + " read \"" + read.substr(0, 160) + '"';
+                r.whole = false;
+                continue;
+            }
+            const int author = std::stoi(read.substr(6, read.find(':', 2) - 6));
+            const int number = std::stoi(read.substr(read.find("line ") + 5));
+            if (number != expected[author])
+                r.ordered = false;
+            expected[author] = number + 1;
+            r.latencyUs.push_back(double(at - sent->second) / 1000.0);
+            if (got++ == 0)
+                first = sent->second;
+            lastLine = at;
+        }
+        r.delivered += got;
+        if (got != r.lines)
+            r.complete = false;
+        const double rate = lastLine > first ? double(got) * 1e9 / double(lastLine - first) : 0;
+        if (r.slowestRate < 0 || rate < r.slowestRate)
+            r.slowestRate = rate;
+    }
     return r;
 }
 

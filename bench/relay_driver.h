@@ -35,6 +35,23 @@ class RelayDriver {
         double hostCpuSeconds = 0;               // CPU the host's thread used meanwhile
     };
 
+    // Chat lines through the host: some receivers also write lines, and
+    // every receiver reads its control channel as a peer that ends a packet
+    // without an end mark at a pause would (Framer::kIdleFlushMs).
+    struct ChatRun {
+        int authors = 0;
+        double linesPerSecond = 0; // per author
+        int lines = 0;             // lines sent
+        int receivers = 0;
+        std::int64_t delivered = 0;    // lines that arrived as a read of their own
+        bool whole = true;             // no read held anything but one whole line
+        bool ordered = true;           // each author's lines arrived in order, none twice
+        bool complete = false;         // every receiver got every line
+        std::vector<double> latencyUs; // send to arrival, one per delivery
+        double slowestRate = 0;        // lines per second at the slowest receiver
+        std::string problem;           // the first read that was not one whole line
+    };
+
     // `receivers` peers receive; one more sends. Nothing connects yet.
     RelayDriver(std::uint16_t controlPort, std::uint16_t drawPort, int receivers);
     ~RelayDriver();
@@ -61,6 +78,13 @@ class RelayDriver {
     // Sends `items` stroke items at `rate` per second and collects them,
     // waiting at most `drain` after the last send for the stragglers.
     Run run(double rate, int items, std::chrono::milliseconds drain);
+    // The first `authors` receivers each send `seconds` worth of chat lines
+    // at `linesPerSecond`, each line at its own moment (a fixed pace with a
+    // random phase and jitter, so that lines of different authors sometimes
+    // meet), and every receiver collects the lines, waiting at most `drain`
+    // after the last send.
+    ChatRun chat(int authors, double linesPerSecond, double seconds,
+                 std::chrono::milliseconds drain);
     void closeAll();
 
     static constexpr const char* kColour = "65280";
@@ -72,6 +96,8 @@ class RelayDriver {
         std::string received; // drawing-channel bytes not yet taken apart
         std::size_t next = 0; // index of the item expected next
         bool intact = true;
+        // Chat runs: control-channel arrivals with their times.
+        std::vector<std::pair<std::int64_t, std::string>> controlArrivals;
     };
 
     int connectTo(std::uint16_t port, std::string& error);
@@ -94,7 +120,7 @@ class RelayDriver {
 #endif
 
     // State of the run in progress.
-    enum class Mode { Idle, Sync, Measure } m_mode = Mode::Idle;
+    enum class Mode { Idle, Sync, Measure, Chat } m_mode = Mode::Idle;
     std::vector<std::string> m_items;
     std::vector<std::int64_t> m_sentNs;
     std::size_t m_sent = 0;

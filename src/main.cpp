@@ -10,6 +10,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kelvarn::kProgramName);
+    // Lets the desktop match the window to the installed entry and its icon.
+    QApplication::setDesktopFileName(kelvarn::kDesktopId);
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     kelvarn::QtPrompts prompts;

@@ -1,6 +1,12 @@
 #include "common/platform.h"
+#include "scripted_prompts.h"
 #include "session/slots.h"
 #include "shell/address_discovery.h"
+#include "shell/frmKelvarn.h"
+#include "shell/main_controls.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -86,6 +92,7 @@ class TstAddress : public QObject {
     void newerChoiceWins();
     void otherModesDoNothing();
     void requestEndsAtItsTimeOut();
+    void typingWinsOverALateAnswer();
 };
 
 void TstAddress::lastLine_data() {
@@ -272,5 +279,24 @@ void TstAddress::requestEndsAtItsTimeOut() {
     QVERIFY(!result->error.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TstAddress)
+QTEST_MAIN(TstAddress)
 #include "tst_address.moc"
+
+// In the window: once the user typed in the address box, an answer of an
+// earlier lookup that comes late leaves the box and the selector alone.
+void TstAddress::typingWinsOverALateAnswer() {
+    test::ScriptedPrompts prompts;
+    HeldPlatform platform;
+    frmKelvarn form(prompts, platform);
+    form.addressDiscovery().setLookupServer(QStringLiteral("http://lookup.example"));
+    form.Form_Load();
+    QCOMPARE(platform.requests.size(), 1);
+    QLineEdit* box = form.controls().txtIP;
+    box->clear();
+    QTest::keyClicks(box, "10.0.0.7");
+    const QString selector = form.controls().cboIP->currentText();
+    platform.requests[0].done(HeldPlatform::reply("203.0.113.7"));
+    QCOMPARE(box->text(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(form.controls().cboIP->currentText(), selector);
+    QVERIFY(!form.addressDiscovery().isLooking());
+}

@@ -4,14 +4,18 @@
 #include "common/classes.h"
 #include "maps/catalogue.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <array>
 #include <cmath>
 
 using namespace kelvarn;
@@ -39,6 +43,194 @@ QImage load(const QString& path) {
     return QImage(path);
 }
 
+// make-assets is judged by the pictures it draws, not by their bytes: the
+// same drawing comes out a level or so apart at anti-aliased edges on another
+// processor (the raster engine picks its blending code by the processor's
+// features), and a lossy board picture spreads such a change over the block
+// of pixels around it. Neither moves a shape nor changes a colour, and both
+// pass the tolerances below; either of those real changes does not.
+struct PixelTolerance {
+    // No channel of any pixel may differ by more than this many levels of 255:
+    // a moved edge or a wrong colour differs by far more.
+    int maxChannelDelta;
+    // Over every tile of kTileSide x kTileSide pixels the mean of each channel
+    // may shift by at most this many levels: a colour a few levels off over
+    // more than a handful of pixels shifts it by that much.
+    double maxTileMeanShift;
+};
+constexpr int kTileSide = 8;
+// PNG: exact but for anti-aliasing, which moves edge pixels by a level or two.
+constexpr PixelTolerance kLosslessTolerance{8, 1.0};
+// JPEG boards: a source change of one level can tip the quantisation of its
+// 8 x 8 block. With such a change on one in twenty edge pixels of every board
+// (far more than any processor makes), the boards moved by at most 15 levels
+// on a pixel and 1.2 on a tile's mean.
+constexpr PixelTolerance kLossyTolerance{24, 2.0};
+// The quality make-assets writes the boards with.
+constexpr int kBoardJpegQuality = 88;
+
+// Why `made` is not `committed` within the tolerance; empty when it is.
+// Premultiplied, so that a nearly transparent pixel counts for what it shows.
+QString pictureDifference(const QImage& made, const QImage& committed, const PixelTolerance& t) {
+    if (made.size() != committed.size())
+        return QStringLiteral("%1 x %2 pixels instead of %3 x %4")
+            .arg(made.width())
+            .arg(made.height())
+            .arg(committed.width())
+            .arg(committed.height());
+    const QImage a = made.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = committed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto channels = [](QRgb c) {
+        return std::array<int, 4>{qRed(c), qGreen(c), qBlue(c), qAlpha(c)};
+    };
+
+    int differing = 0, worst = 0;
+    QPoint worstAt;
+    double worstTile = 0;
+    QPoint worstTileAt;
+    for (int ty = 0; ty < a.height(); ty += kTileSide)
+        for (int tx = 0; tx < a.width(); tx += kTileSide) {
+            std::array<long, 4> sum{};
+            int n = 0;
+            for (int y = ty; y < std::min(ty + kTileSide, a.height()); ++y)
+                for (int x = tx; x < std::min(tx + kTileSide, a.width()); ++x, ++n) {
+                    const auto p = channels(a.pixel(x, y)), q = channels(b.pixel(x, y));
+                    int delta = 0;
+                    for (int c = 0; c < 4; ++c) {
+                        sum[c] += p[c] - q[c];
+                        delta = std::max(delta, std::abs(p[c] - q[c]));
+                    }
+                    differing += delta > 0;
+                    if (delta > worst) {
+                        worst = delta;
+                        worstAt = QPoint(x, y);
+                    }
+                }
+            for (long s : sum)
+                if (std::abs(double(s) / n) > worstTile) {
+                    worstTile = std::abs(double(s) / n);
+                    worstTileAt = QPoint(tx, ty);
+                }
+        }
+    if (worst <= t.maxChannelDelta && worstTile <= t.maxTileMeanShift)
+        return {};
+    return QStringLiteral("%1 of %2 pixels differ, by up to %3 levels (at %4, %5; at most %6 "
+                          "allowed), and a tile's mean by up to %7 levels (at %8, %9; at most "
+                          "%10 allowed)")
+        .arg(differing)
+        .arg(a.width() * a.height())
+        .arg(worst)
+        .arg(worstAt.x())
+        .arg(worstAt.y())
+        .arg(t.maxChannelDelta)
+        .arg(worstTile, 0, 'f', 2)
+        .arg(worstTileAt.x())
+        .arg(worstTileAt.y())
+        .arg(t.maxTileMeanShift, 0, 'f', 2);
+}
+
+// How each kind of file make-assets writes is held against the committed one.
+struct Comparison {
+    QLatin1String suffix;
+    // Null: the bytes must be the same.
+    const PixelTolerance* tolerance;
+};
+const Comparison kComparisons[] = {
+    {QLatin1String(".png"), &kLosslessTolerance},
+    {QLatin1String(".jpg"), &kLossyTolerance},
+    // The click sound: its samples are written as computed, rounded to 8 bits;
+    // nothing is drawn or compressed on the way.
+    {QLatin1String(".wav"), nullptr},
+    // The resource list, as text.
+    {QLatin1String(".qrc"), nullptr},
+    // The scalable desktop icon: text with numbers fixed to two decimals,
+    // the same on every machine.
+    {QLatin1String(".svg"), nullptr},
+};
+
+QImage encodedAsBoard(const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(kBoardJpegQuality);
+    if (!writer.write(picture.convertToFormat(QImage::Format_RGB32)))
+        return {};
+    return QImage::fromData(bytes, "jpg");
+}
+
+// What the tolerance is checked against: the drawing noise of another
+// processor, and real changes.
+enum class Change {
+    EdgeNoise,
+    MovedRight,
+    MovedDown,
+    Recoloured,
+    SlightlyLighter,
+    PatchMoved,
+    AreaRedder
+};
+
+QImage changed(const QImage& picture, Change change) {
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    switch (change) {
+    case Change::EdgeNoise: {
+        // One level up or down on every fifth pixel that differs from its
+        // right-hand neighbour, as anti-aliasing on another processor does.
+        const QImage before = out;
+        int edge = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x + 1 < out.width(); ++x) {
+                const QRgb c = before.pixel(x, y);
+                if (c == before.pixel(x + 1, y) || edge++ % 5 != 0)
+                    continue;
+                const int d = (x + y) % 2 ? 1 : -1;
+                const int a = qBound(0, qAlpha(c) + (qAlpha(c) == 255 ? 0 : d), 255);
+                const auto level = [&](int v) { return qBound(0, v + d, a); };
+                out.setPixel(x, y, qRgba(level(qRed(c)), level(qGreen(c)), level(qBlue(c)), a));
+            }
+        break;
+    }
+    case Change::MovedRight:
+    case Change::MovedDown: {
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(change == Change::MovedRight ? QPoint(1, 0) : QPoint(0, 1), picture);
+        break;
+    }
+    case Change::Recoloured:
+        // The marker's shape in orange instead of its yellow.
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                if ((out.pixel(x, y) & RGB_MASK) == (qRgb(255, 255, 0) & RGB_MASK))
+                    out.setPixel(x, y, qRgb(255, 165, 0));
+        break;
+    case Change::SlightlyLighter:
+        // The side edge's dark band, four levels lighter.
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                if ((out.pixel(x, y) & RGB_MASK) == (qRgb(105, 102, 99) & RGB_MASK))
+                    out.setPixel(x, y, qRgb(109, 106, 103));
+        break;
+    case Change::PatchMoved: {
+        // The board's name lettering, three pixels to the right.
+        const QRect patch(150, 40, 60, 40);
+        QPainter p(&out);
+        p.drawImage(patch.topLeft() + QPoint(3, 0), picture.copy(patch));
+        break;
+    }
+    case Change::AreaRedder:
+        for (int y = 300; y < 364; ++y)
+            for (int x = 300; x < 364; ++x) {
+                const QRgb c = out.pixel(x, y);
+                out.setPixel(x, y, qRgb(std::min(qRed(c) + 6, 255), qGreen(c), qBlue(c)));
+            }
+        break;
+    }
+    return out;
+}
+
 // Mean absolute difference of two pictures reduced to 32 x 32.
 double difference(const QImage& a, const QImage& b) {
     const QImage sa = a.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -58,7 +250,9 @@ double difference(const QImage& a, const QImage& b) {
 class TstAssets : public QObject {
     Q_OBJECT
   private slots:
-    void toolReproducesCommittedBytes();
+    void toolReproducesCommittedAssets();
+    void toleranceCatchesRealChanges_data();
+    void toleranceCatchesRealChanges();
     void everyResourceIsCompiledIn();
     void pictureSizes_data();
     void pictureSizes();
@@ -75,7 +269,7 @@ class TstAssets : public QObject {
     void boardPictures();
 };
 
-void TstAssets::toolReproducesCommittedBytes() {
+void TstAssets::toolReproducesCommittedAssets() {
     QTemporaryDir out;
     QVERIFY(out.isValid());
     QProcess tool;
@@ -96,12 +290,71 @@ void TstAssets::toolReproducesCommittedBytes() {
     const QStringList made = listFiles(QDir(out.path()));
     QCOMPARE(made, listFiles(committed));
     QVERIFY(made.contains(QStringLiteral("kelvarn.qrc")));
+    QStringList failures;
     for (const QString& file : made) {
-        QFile a(QDir(out.path()).filePath(file)), b(committed.filePath(file));
-        QVERIFY(a.open(QIODevice::ReadOnly));
-        QVERIFY(b.open(QIODevice::ReadOnly));
-        QVERIFY2(a.readAll() == b.readAll(), qPrintable(file + QStringLiteral(" differs")));
+        const Comparison* rule = nullptr;
+        for (const Comparison& c : kComparisons)
+            if (file.endsWith(c.suffix))
+                rule = &c;
+        QVERIFY2(rule, qPrintable(file + QStringLiteral(": no rule for comparing this kind")));
+        const QString madePath = QDir(out.path()).filePath(file);
+        const QString committedPath = committed.filePath(file);
+        if (rule->tolerance) {
+            const QImage a(madePath), b(committedPath);
+            QVERIFY2(!a.isNull() && !b.isNull(), qPrintable(file + QStringLiteral(" unreadable")));
+            const QString why = pictureDifference(a, b, *rule->tolerance);
+            if (!why.isEmpty())
+                failures << file + QStringLiteral(": ") + why;
+        } else {
+            QFile a(madePath), b(committedPath);
+            QVERIFY(a.open(QIODevice::ReadOnly));
+            QVERIFY(b.open(QIODevice::ReadOnly));
+            if (a.readAll() != b.readAll())
+                failures << file + QStringLiteral(": the bytes differ");
+        }
     }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+void TstAssets::toleranceCatchesRealChanges_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("accepted");
+    using namespace assets;
+    const QString sniper = classIconPath(*findClass(QStringLiteral("SNP")));
+    QTest::newRow("emblem, a level off at edges") << kEmblem << Change::EdgeNoise << true;
+    QTest::newRow("emblem, one pixel to the right") << kEmblem << Change::MovedRight << false;
+    QTest::newRow("sniper icon, one pixel down") << sniper << Change::MovedDown << false;
+    QTest::newRow("attack marker, orange") << kMarkerAttack << Change::Recoloured << false;
+    QTest::newRow("skin edge, four levels lighter")
+        << kSkinSide << Change::SlightlyLighter << false;
+    QTest::newRow("board, a level off at edges") << kMapOdessa << Change::EdgeNoise << true;
+    QTest::newRow("board, lettering moved") << kMapOdessa << Change::PatchMoved << false;
+    QTest::newRow("board, an area six levels redder") << kMapOdessa << Change::AreaRedder << false;
+}
+
+void TstAssets::toleranceCatchesRealChanges() {
+    QFETCH(QString, path);
+    QFETCH(Change, change);
+    QFETCH(bool, accepted);
+    const QImage committed = load(path);
+    QVERIFY(!committed.isNull());
+    QImage made = changed(committed, change), reference = committed;
+    const bool lossy = path.endsWith(QLatin1String(".jpg"));
+    if (lossy) {
+        // Both through the encoder, as make-assets writes a board.
+        made = encodedAsBoard(made);
+        reference = encodedAsBoard(committed);
+        QVERIFY(!made.isNull() && !reference.isNull());
+    }
+    QVERIFY2(made != reference, "the change changed nothing");
+    const QString why =
+        pictureDifference(made, reference, lossy ? kLossyTolerance : kLosslessTolerance);
+    if (accepted)
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    else
+        QVERIFY2(!why.isEmpty(), "the tolerance let a real change through");
+    qInfo("%s", why.isEmpty() ? "within the tolerance" : qPrintable(why));
 }
 
 void TstAssets::everyResourceIsCompiledIn() {

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QPalette>
 #include <QTest>
 #include <memory>
 
@@ -118,6 +120,8 @@ void TstBoardClasses::receivedIcons() {
     QVERIFY(showsSquare(f, QPoint(30, 20),
                         shows ? icon(shows) : plainSquare(f.board->stagingBackground())));
     QVERIFY(f.link.toAllPeers.isEmpty()); // a received icon is not sent again
+    // The plain square is the text-area background, not the window's.
+    QCOMPARE(f.board->stagingBackground(), toBgr(QGuiApplication::palette().color(QPalette::Base)));
 }
 
 void TstBoardClasses::onlyClassDragsFromInsideAreAccepted() {

@@ -54,6 +54,8 @@ class TstBoardLock : public QObject {
     void leavingDrawerReleasesEveryBoard();
     void peerLeftReleasesOnlyItsOwnLock();
     void overtakenStrokeStaysOver();
+    void interleavings_data();
+    void interleavings();
     void markersAndIconsIgnoreTheLock();
 };
 
@@ -201,8 +203,127 @@ void TstBoardLock::overtakenStrokeStaysOver() {
     f.board->picMap_MouseUp(kLeft, 0, QPoint(10, 5));
     QCOMPARE(f.board->picMap().image(), before);
     QVERIFY(f.link.toAllPeers.isEmpty());
-    QVERIFY(f.link.toAllControl.isEmpty());
+    // Its own request is answered; the host frees nobody for it, since the
+    // lock is not this participant's (see interleavings).
+    QCOMPARE(f.link.toAllControl, QByteArrayList{"B:False++"});
     QVERIFY(f.board->blnBoardLocked());
+}
+
+namespace {
+// The host and two clients with every message held on its way until a step
+// lets it through, one at a time, in the order sent.
+struct HeldBoards {
+    BoardFixture host{Role::Host};
+    BoardFixture a{Role::Client};
+    BoardFixture b{Role::Client};
+    QByteArrayList toHost[2], fromHost[2]; // per client
+    bool gone[2] = {false, false};
+
+    BoardFixture& client(int i) { return i == 0 ? a : b; }
+    // Moves what each participant sent into the queues.
+    void collect() {
+        for (int i = 0; i < 2; ++i) {
+            if (!gone[i])
+                toHost[i] += client(i).link.toAllControl;
+            client(i).link.toAllControl.clear();
+        }
+        for (int i = 0; i < 2; ++i)
+            if (!gone[i])
+                fromHost[i] += host.link.toPeers;
+        host.link.toPeers.clear();
+    }
+    void toHostOne(int i) {
+        collect();
+        if (!toHost[i].isEmpty())
+            receive(*host.board, toHost[i].takeFirst(), i + 1);
+        collect();
+    }
+    void fromHostOne(int i) {
+        collect();
+        if (!fromHost[i].isEmpty())
+            receive(*client(i).board, fromHost[i].takeFirst(), 0);
+        collect();
+    }
+    void leave(int i) {
+        collect();
+        gone[i] = true;
+        toHost[i].clear();
+        fromHost[i].clear();
+        host.board->peerLeft(i + 1);
+        collect();
+    }
+    void everything() {
+        for (bool again = true; again;) {
+            collect();
+            again = false;
+            for (int i = 0; i < 2; ++i) {
+                again = again || !toHost[i].isEmpty() || !fromHost[i].isEmpty();
+                while (!toHost[i].isEmpty())
+                    toHostOne(i);
+                while (!fromHost[i].isEmpty())
+                    fromHostOne(i);
+            }
+        }
+    }
+};
+} // namespace
+
+// Steps, separated by blanks: "h+" "h-" "a+" "a-" "b+" "b-" press and release
+// the left button on a board; "a>" "b>" let the client's oldest message reach
+// the host; ">a" ">b" let the host's oldest announcement reach the client;
+// "a!" "b!" the client leaves; "L" checks that the host's board is locked;
+// "*" lets everything through. Once every button is up and every message
+// arrived, every board must be free.
+void TstBoardLock::interleavings_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("host alone") << "h+ h- *";
+    QTest::newRow("two clients, one after the other") << "a+ * a- * b+ * b- *";
+    QTest::newRow("two clients at once") << "a+ b+ a> b> a- b- *";
+    QTest::newRow("a request taken after another's short stroke")
+        << "a+ b+ b> b- b> >a >a a> >a L a- *";
+    QTest::newRow("host and client at once") << "h+ a+ a> h- a- *";
+    QTest::newRow("client first, then the host") << "a+ a> h+ >a a- h- *";
+    QTest::newRow("a late echo") << "a+ a> a- a> >a >a *";
+    QTest::newRow("a release from a client that does not hold the lock")
+        << "a+ a> b+ b> b- b> L a- *";
+    QTest::newRow("the holder leaves") << "a+ a> >b a! *";
+    QTest::newRow("the holder drops while another waits") << "a+ b+ a> b> a! b- *";
+}
+
+void TstBoardLock::interleavings() {
+    QFETCH(QString, steps);
+    HeldBoards s;
+    for (const QString& step : steps.split(' ')) {
+        const int who = step.contains('a') ? 0 : 1;
+        if (step == "h+")
+            s.host.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+        else if (step == "h-")
+            s.host.board->picMap_MouseUp(kLeft, 0, QPoint(5, 5));
+        else if (step.endsWith('+'))
+            s.client(who).board->picMap_MouseDown(kLeft, 0, QPoint(9, 9));
+        else if (step.endsWith('-'))
+            s.client(who).board->picMap_MouseUp(kLeft, 0, QPoint(9, 9));
+        else if (step.endsWith('>'))
+            s.toHostOne(who);
+        else if (step.startsWith('>'))
+            s.fromHostOne(who);
+        else if (step.endsWith('!'))
+            s.leave(who);
+        else if (step == "L")
+            QVERIFY2(s.host.board->blnBoardLocked(), "the holder's lock was freed by another");
+        else if (step == "*")
+            s.everything();
+        s.collect();
+    }
+    QVERIFY(!s.host.board->blnBoardLocked());
+    QVERIFY(!s.host.board->borderLocked());
+    for (int i = 0; i < 2; ++i) {
+        if (s.gone[i])
+            continue;
+        QVERIFY2(!s.client(i).board->blnBoardLocked(),
+                 i == 0 ? "a stays locked" : "b stays locked");
+        QVERIFY(!s.client(i).board->borderLocked());
+    }
 }
 
 void TstBoardLock::markersAndIconsIgnoreTheLock() {

@@ -30,6 +30,18 @@ bool showsMarker(const BoardFixture& f, Tool marker, QPoint centre, std::uint32_
     }
     return true;
 }
+
+// Every pixel of the marker's shape around `centre` has the colour; the rest
+// of the board is not looked at.
+bool shapeHasColour(const BoardFixture& f, Tool marker, QPoint centre, std::uint32_t colour) {
+    const auto& shape = markerShape(marker);
+    const QPoint origin = centre - QPoint(9, 9);
+    for (int y = 0; y < kMarkerSize; ++y)
+        for (int x = 0; x < kMarkerSize; ++x)
+            if (shape[y][x] == 'X' && f.at(origin.x() + x, origin.y() + y) != colour)
+                return false;
+    return true;
+}
 } // namespace
 
 class TstBoardMarkers : public QObject {
@@ -175,6 +187,10 @@ void TstBoardMarkers::receivedMarkers_data() {
     QTest::newRow("defend") << QByteArray("I,16711680,1440:30,20++") << Tool::Defend << 0x00FF0000;
     QTest::newRow("black drawn as one") << QByteArray("I,0,990:30,20++") << Tool::Attack << 1;
     QTest::newRow("unknown kind") << QByteArray("I,255,480:30,20++") << Tool::Pen << 0;
+    // Colours are 24 bits; what lies above them is no colour at all.
+    QTest::newRow("high bits only") << QByteArray("I,-16777216,990:30,20++") << Tool::Attack << 1;
+    QTest::newRow("high bits and a colour")
+        << QByteArray("I,-16776961,1440:30,20++") << Tool::Defend << 0x000000FF;
 }
 
 void TstBoardMarkers::receivedMarkers() {
@@ -187,9 +203,13 @@ void TstBoardMarkers::receivedMarkers() {
         QVERIFY(f.cleanOutside(QRect()));
     else
         QVERIFY(showsMarker(f, marker, QPoint(30, 20), std::uint32_t(colour)));
-    // The participant's own tools keep their colours.
+    // The participant's own tools keep their colours, and the next markers
+    // of both kinds theirs.
     QCOMPARE(f.board->toolColour(Tool::Attack), 0x0000FFFFu);
     QCOMPARE(f.board->toolColour(Tool::Defend), 0x00FF0080u);
+    receive(*f.board, "I,65280,990:52,12++I,65280,1440:52,36++", 0);
+    QVERIFY(shapeHasColour(f, Tool::Attack, QPoint(52, 12), 0x0000FF00));
+    QVERIFY(shapeHasColour(f, Tool::Defend, QPoint(52, 36), 0x0000FF00));
 }
 
 void TstBoardMarkers::tintKeepsBlackAndColoursTheRest() {

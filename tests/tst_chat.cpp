@@ -3,6 +3,7 @@
 #include "chat/frm_chat.h"
 #include "fake_link.h"
 #include "session/packets.h"
+#include "widgets/widgets.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -136,9 +137,14 @@ void TstChat::sendByRole() {
     me.chatWindow.imgChat_Click();
     frmChat* w = me.chatWindow.window();
     w->txtSendChat()->setText(typed);
-    if (button)
-        w->imgSend()->click();
-    else
+    if (button) {
+        // The picture button's pressed look: a pixel down and to the right.
+        const QPoint rest = w->imgSend()->pos();
+        QTest::mousePress(w->imgSend(), Qt::LeftButton);
+        QCOMPARE(w->imgSend()->pos(), rest + QPoint(1, 1));
+        QTest::mouseRelease(w->imgSend(), Qt::LeftButton);
+        QCOMPARE(w->imgSend()->pos(), rest);
+    } else
         QTest::keyClick(w->txtSendChat(), Qt::Key_Return);
 
     QCOMPARE(me.link.toPeers, toPeers);

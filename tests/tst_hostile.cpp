@@ -354,7 +354,7 @@ void TstHostile::malformedPacketsAreIgnored_data() {
     control("G no position", "G,CMD:++");
     control("G text position", "G,CMD:a,b++");
     control("G huge code", "G," + huge + ":1,1++");
-    control("P on control", "P,255:1,1++");
+    control("P on control", "P,255:1,1++", true);
     control("unknown letter", "Q:hello", true);
     control("lower case", "i,255,990:1,1++", true);
     control("binary", QByteArray("\x00\x01\x02", 3), true);

@@ -2,17 +2,27 @@
 #include "scripted_prompts.h"
 #include "wire_peer.h"
 
+#include "board/board.h"
+#include "board/board_view.h"
+#include "board/tools.h"
+#include "maps/map_selection.h"
+#include "roster/roster.h"
+#include "roster/roster_model.h"
+#include "roster/text_colors.h"
 #include "shell/frmInfo.h"
 #include "shell/frmKelvarn.h"
 #include "shell/layout.h"
 #include "widgets/widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
@@ -69,6 +79,11 @@ class TstMainWindow : public QObject {
     void layoutTable_data();
     void layoutTable();
     void infoWindowOpensOnceAndOpensLinks();
+    void onlyTheBareBackgroundMovesTheWindow();
+    void onlyTheDropDownPicksAMap();
+    void refusedZoomLeavesTheListAtWhatHolds();
+    void oneColourDialogOpensOnItsLastChoice();
+    void labelTextSitsAtTheTop();
 };
 
 void TstMainWindow::hostAndClientReachTheirStates() {
@@ -174,6 +189,16 @@ void TstMainWindow::pressedLookAndReleaseOutside() {
     QCOMPARE(clicks, 0);
     QVERIFY(w.c.fraHost->isHidden());
 
+    // The tools and the text-colour button act on the release, on or off them.
+    QTest::mousePress(w.c.picEraser, Qt::LeftButton);
+    QTest::mouseRelease(w.c.picEraser, Qt::LeftButton, {}, QPoint(300, 300));
+    QCOMPARE(w.form.board().picTool(), Tool::Eraser);
+    host(w); // the roster needs a row
+    const std::uint32_t grid = w.form.roster().model()->gridTextColor();
+    QTest::mousePress(w.c.imgText, Qt::RightButton);
+    QTest::mouseRelease(w.c.imgText, Qt::RightButton, {}, QPoint(300, 300));
+    QCOMPARE(w.form.roster().model()->gridTextColor(), cycleTextColor(grid));
+
     // The info button keeps its distance from the corner and moves the other way.
     w.form.resize(1000, 800);
     QCOMPARE(w.c.imgInfo->pos(), QPoint(1000 - 82, 800 - 30));
@@ -236,12 +261,19 @@ void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
     QCOMPARE(first->size(), QSize(366, 373));
     QCOMPARE(first->minimumSize(), first->maximumSize());
 
-    auto* home = first->findChildren<QLabel*>().at(0);
-    for (QLabel* l : first->findChildren<QLabel*>())
+    QLabel *home = nullptr, *group = nullptr;
+    for (QLabel* l : first->findChildren<QLabel*>()) {
         if (l->text() == "Kelvarn Home")
             home = l;
+        if (l->text() == frmInfo::groupPage())
+            group = l;
+    }
+    QVERIFY(home && group);
     QTest::mouseClick(home, Qt::LeftButton);
-    QCOMPARE(w.platform.opened, QStringList{frmInfo::homePage()});
+    QTest::mouseClick(group, Qt::LeftButton);
+    // Both pages live on the program's own server.
+    QCOMPARE(w.platform.opened, (QStringList{frmInfo::homePage(), frmInfo::groupPage()}));
+    QVERIFY(frmInfo::groupPage().startsWith(frmInfo::homePage()));
 
     // Closing destroys it; the next click makes a new one.
     first->close();
@@ -253,3 +285,118 @@ void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
 
 QTEST_MAIN(TstMainWindow)
 #include "tst_main_window.moc"
+
+void TstMainWindow::onlyTheBareBackgroundMovesTheWindow() {
+    Window w(m_drawPort, "Wes");
+    const MainControls& c = w.c;
+    const auto centre = [&](const QWidget* x) { return x->mapTo(&w.form, x->rect().center()); };
+    // Presses on pictures, labels, frames and controls: no move.
+    const QWidget* pressed[] = {c.picAttack,   c.picEraser,        c.classIcons[0], c.lblStatus,
+                                c.Label1,      c.lblVersion,       c.fraTray,       c.fraRtMenu,
+                                c.imgUITopBar, c.imgUILeft,        c.grdUsers,      c.cboMap,
+                                c.imgJoin,     &w.form.boardView()};
+    for (const QWidget* x : pressed)
+        QVERIFY2(!w.form.isBareBackground(centre(x)), qPrintable(x->objectName()));
+    // The grey strip between the map and the menu column moves it.
+    const int gapLeft = c.fraMap->geometry().right() + 1;
+    const int gapRight = c.fraRtMenu->geometry().left() - 1;
+    QVERIFY(gapRight > gapLeft);
+    const QPoint gap((gapLeft + gapRight) / 2, c.fraRtMenu->geometry().center().y());
+    QVERIFY(w.form.isBareBackground(gap));
+}
+
+void TstMainWindow::onlyTheDropDownPicksAMap() {
+    Window w(m_drawPort, "Wes");
+    host(w);
+    WirePeer peer;
+    QVERIFY(peer.connectTo(m_controlPort) && peer.waitFor("S:Connected++"));
+    // A stroke that a new map would wipe.
+    QWidget* view = &w.form.boardView();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(30, 30));
+    const QImage drawn = w.form.board().picMap().image();
+    QVERIFY(drawn != w.form.board().picZoom().image());
+    peer.take();
+
+    QLineEdit* edit = w.c.cboMap->lineEdit();
+    QTest::keyClick(edit, Qt::Key_Return); // the untouched box
+    edit->clear();
+    QTest::keyClicks(edit, "Orel");
+    QTest::keyClick(edit, Qt::Key_Return);
+    edit->clear();
+    QTest::keyClicks(edit, "Arad");
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &leave);
+    QTest::qWait(50);
+    QCOMPARE(w.form.maps().mapText(), QString("Odessa"));
+    QCOMPARE(w.form.board().picMap().image(), drawn);
+    QVERIFY(!peer.received.contains("M:"));
+
+    // Chosen in the open drop-down, with the keyboard, at 2x: the picture
+    // changes first, then every peer is told, and only then the list shows 1x.
+    w.c.cboZoom->setCurrentText("2x");
+    w.form.board().cboZoom_Click("2x");
+    QVERIFY(peer.waitFor("Z:2"));
+    QTest::qWait(100); // the pause after "Z:2" is over: "M:" leaves at once
+    QString zoomWhenTold;
+    QObject::connect(&peer.socket, &QTcpSocket::readyRead, [&] {
+        if (zoomWhenTold.isEmpty() && peer.received.contains("M:Orel"))
+            zoomWhenTold = w.c.cboZoom->currentText();
+    });
+    w.c.cboMap->showPopup();
+    QAbstractItemView* list = w.c.cboMap->view();
+    list->setCurrentIndex(list->model()->index(w.c.cboMap->findText("Orel"), 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.form.maps().mapText(), QString("Orel"));
+    QVERIFY(peer.waitFor("M:Orel"));
+    QCOMPARE(zoomWhenTold, QString("2x"));
+    QCOMPARE(w.c.cboZoom->currentText(), QString("1x"));
+    QCOMPARE(w.form.board().zoomFactor(), 1);
+}
+
+void TstMainWindow::refusedZoomLeavesTheListAtWhatHolds() {
+    Window w(m_drawPort, "Wes");
+    host(w);
+    // So wide that twice its width passes the largest coordinate.
+    QImage wide(17000, 40, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    QVERIFY(w.form.board().setMapPicture(wide));
+    w.c.cboZoom->showPopup();
+    QAbstractItemView* list = w.c.cboZoom->view();
+    list->setCurrentIndex(list->model()->index(w.c.cboZoom->findText("2x"), 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.form.board().zoomFactor(), 1);
+    QCOMPARE(w.c.cboZoom->currentText(), QString("1x"));
+    QCOMPARE(w.form.session().boardZoom(), 1);
+}
+
+// The tools and the roster share one colour dialog: each time it opens on the
+// colour last chosen in it, whoever chose it; a cancel changes nothing.
+void TstMainWindow::oneColourDialogOpensOnItsLastChoice() {
+    Window w(m_drawPort, "Wes");
+    host(w);
+    w.prompts.colors = {0x00123456u, std::nullopt, 0x00ABCDEFu, 0x00000042u};
+    const auto rightClick = [](QWidget* x) {
+        QTest::mousePress(x, Qt::RightButton);
+        QTest::mouseRelease(x, Qt::RightButton);
+    };
+    rightClick(w.c.picColor);                                                  // chooses 0x123456
+    rightClick(w.c.picAttack);                                                 // cancelled
+    w.form.roster().cellMouseUp(0, RosterModel::kNameColumn, Qt::RightButton); // 0xABCDEF
+    rightClick(w.c.picDefend);
+    QCOMPARE(w.prompts.colorInitials,
+             (QList<std::uint32_t>{0u, 0x00123456u, 0x00123456u, 0x00ABCDEFu}));
+    QCOMPARE(w.form.board().toolColour(Tool::Pen), 0x00123456u);
+}
+
+void TstMainWindow::labelTextSitsAtTheTop() {
+    Window w(m_drawPort, "Wes");
+    int labels = 0;
+    for (const QLabel* l : w.form.findChildren<QLabel*>()) {
+        if (l->text().isEmpty() || qobject_cast<const PictureButton*>(l))
+            continue;
+        ++labels;
+        QVERIFY2(l->alignment() & Qt::AlignTop, qPrintable(l->text()));
+    }
+    QVERIFY(labels >= 8); // Users, status, version, the panels' titles and captions
+}

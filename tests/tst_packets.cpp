@@ -20,6 +20,8 @@ class TstPackets : public QObject {
     void parsers_data();
     void parsers();
     void kindsTable();
+    void sharingAWrite_data();
+    void sharingAWrite();
 };
 
 // Each row: arrivals separated by '|' ("~" stands for the idle flush), the
@@ -184,6 +186,10 @@ void TstPackets::textCode() {
     QCOMPARE(bytes, QByteArray("K\xf6nig \x80"
                                "5 ?"));
     QCOMPARE(packets::decode(bytes), QStringLiteral("K\u00f6nig \u20ac5 ?"));
+    // One character, one '?': an emoji takes two code units; a lone half of
+    // such a pair is a character of its own.
+    QCOMPARE(packets::encode(QStringLiteral("gg \U0001F44D\U0001F600!")), QByteArray("gg ??!"));
+    QCOMPARE(packets::encode(QString(QChar(0xD83D)) + "a" + QChar(0xDE00)), QByteArray("?a?"));
 }
 
 void TstPackets::builders() {
@@ -212,6 +218,9 @@ void TstPackets::parsers_data() {
     QTest::newRow("status other") << QByteArray("S:Later++") << "status -";
     QTest::newRow("welcome") << QByteArray("X:Arad:2x++") << "welcome Arad 2";
     QTest::newRow("welcome without zoom") << QByteArray("X:Arad++") << "welcome Arad++ 0";
+    // The zoom is the first character of its text, whatever follows.
+    QTest::newRow("welcome, zoom of two digits") << QByteArray("X:Arad:12x++") << "welcome Arad 1";
+    QTest::newRow("welcome, zoom not a digit") << QByteArray("X:Arad:x2++") << "welcome Arad 0";
     QTest::newRow("welcome of no kind") << QByteArray("XArad:1x++") << "welcome -";
     QTest::newRow("zoom") << QByteArray("Z:2") << "zoom 2";
     QTest::newRow("zoom rounds") << QByteArray("Z:1.5") << "zoom 2";
@@ -267,8 +276,10 @@ void TstPackets::parsers() {
 // The framer, the dispatcher and the send loops read the grammar from one
 // table; these are the facts every peer relies on.
 void TstPackets::kindsTable() {
-    QString terminated, drawing, fromPeers;
+    QString terminated, drawing, fromPeers, items;
     for (const packets::Kind& k : packets::kKinds) {
+        if (k.item)
+            items += k.letter;
         if (k.terminated)
             terminated += k.letter;
         if (k.channel == packets::Channel::Drawing)
@@ -279,10 +290,49 @@ void TstPackets::kindsTable() {
     QCOMPARE(terminated, QString("SXBOIGPLE"));
     QCOMPARE(drawing, QString("PLE"));
     QCOMPARE(fromPeers, QString("BIGPLENDC"));
+    QCOMPARE(items, QString("IGPLE"));
     QVERIFY(!packets::kindOf('Q'));
     QCOMPARE(packets::channelOf("E:1,2++"), packets::Channel::Drawing);
     QCOMPARE(packets::channelOf("I,1,990:1,2++"), packets::Channel::Control);
     QCOMPARE(packets::channelOf(QByteArray()), packets::Channel::Control);
+}
+
+// A peer that routes a read by its first letter and takes only item reads
+// apart at "++" must still handle every packet of a write that the host joined.
+void TstPackets::sharingAWrite_data() {
+    QTest::addColumn<char>("first");
+    QTest::addColumn<char>("next");
+    QTest::addColumn<bool>("shared");
+    const struct {
+        const char* name;
+        char first, next;
+        bool shared;
+    } rows[] = {
+        {"point then line", 'P', 'L', true},
+        {"line then eraser", 'L', 'E', true},
+        {"eraser then point", 'E', 'P', true},
+        {"marker then class icon", 'I', 'G', true},
+        {"class icon then marker", 'G', 'I', true},
+        {"point then marker: other channel", 'P', 'I', false},
+        {"marker then point: other channel", 'I', 'P', false},
+        {"marker then lock", 'I', 'B', false},
+        {"lock then marker", 'B', 'I', false},
+        {"lock then lock", 'B', 'B', false},
+        {"welcome then status", 'X', 'S', false},
+        {"clear then marker", 'O', 'I', false},
+        {"marker then chat", 'I', 'C', false},
+        {"chat then chat", 'C', 'C', false},
+        {"zoom then point", 'Z', 'P', false},
+        {"unknown kind", 'Q', 'Q', false},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << r.first << r.next << r.shared;
+}
+
+void TstPackets::sharingAWrite() {
+    QFETCH(char, first);
+    QFETCH(char, next);
+    QTEST(packets::mayShareWrite(first, next), "shared");
 }
 
 QTEST_GUILESS_MAIN(TstPackets)

@@ -508,21 +508,27 @@ void TstRoster::textColorClicks() {
 
     side.addBot("Dog");
     side.addBot("Cat");
-    side.roster.setCurrentCell(1, RosterModel::kNameColumn);
+    constexpr int kName = RosterModel::kNameColumn;
+    constexpr int kSlot = RosterModel::kSlotColumn;
+    side.roster.setCurrentCell(1, kName);
     side.roster.imgText_MouseUp(Qt::LeftButton);
     side.roster.imgText_MouseUp(Qt::LeftButton);
-    QCOMPARE(side.model().rows()[1].textColor, 0x00FFFFFFu);
-    QCOMPARE(side.model().rows()[0].textColor, 0u);
-    QCOMPARE(side.model()
-                 .data(side.model().index(1, RosterModel::kNameColumn), Qt::ForegroundRole)
-                 .value<QColor>(),
+    QCOMPARE(side.model().rows()[1].textColors[kName], 0x00FFFFFFu);
+    QCOMPARE(side.model().rows()[0].textColors[kName], 0u);
+    QCOMPARE(side.model().data(side.model().index(1, kName), Qt::ForegroundRole).value<QColor>(),
              QColor(Qt::white));
+    // The current cell is the one that changes, whichever column it is in.
+    side.roster.setCurrentCell(0, kSlot);
+    side.roster.imgText_MouseUp(Qt::LeftButton);
+    QCOMPARE(side.model().rows()[0].textColors[kSlot], 0x00000001u);
+    QCOMPARE(side.model().rows()[0].textColors[kName], 0u);
+    QCOMPARE(side.model().rows()[1].textColors[kSlot], 0u);
 
     const QList<uint> expected = {0x00000001, 0x00FFFFFF, 0x000080FF, 0x00000001};
     for (uint grid : expected) {
         side.roster.imgText_MouseUp(Qt::RightButton);
         QCOMPARE(side.model().gridTextColor(), grid);
-        QCOMPARE(side.model().rows()[1].textColor, 0u);
+        QCOMPARE(side.model().rows()[1].textColors[kName], 0u);
     }
     // Text colours never travel, and a new U rebuilds rows in the grid's colour.
     QVERIFY(side.link.toPeers.isEmpty() && side.link.toAllControl.isEmpty());

@@ -5,9 +5,11 @@
 #include "scripted_prompts.h"
 #include "session/packets.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,7 @@ class TstSavedBoards : public QObject {
     void saveReplacesWholeFile();
     void loadRefused_data();
     void loadRefused();
+    void openDialogShowsItsFilterPlain();
 
   private:
     QString savedMaps() const { return m_home + QStringLiteral("/Saved Maps"); }
@@ -300,6 +303,7 @@ void TstSavedBoards::saveRefused() {
         QCOMPARE(m_prompts.messages.size(), 1);
         QCOMPARE(m_prompts.lastTitle(), QStringLiteral("Kelvarn"));
         QCOMPARE(m_prompts.lastText(), message);
+        QCOMPARE(m_prompts.messages.last().icon, Prompts::Icon::None);
     }
     QCOMPARE(filesUnder(m_root->path()), QStringList());
     QCOMPARE(QDir(m_root->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -381,6 +385,7 @@ void TstSavedBoards::loadRefused() {
         QCOMPARE(m_prompts.messages.size(), 1);
         QCOMPARE(m_prompts.lastTitle(), QStringLiteral("Kelvarn"));
         QCOMPARE(m_prompts.lastText(), message);
+        QCOMPARE(m_prompts.messages.last().icon, Prompts::Icon::None);
     }
     QCOMPARE(m_board->mapList, QStringLiteral("Odessa"));
     QCOMPARE(m_board->zoomText(), QStringLiteral("1x"));
@@ -393,3 +398,16 @@ void TstSavedBoards::loadRefused() {
 
 QTEST_MAIN(TstSavedBoards)
 #include "tst_saved_boards.moc"
+
+void TstSavedBoards::openDialogShowsItsFilterPlain() {
+    QtPrompts prompts;
+    const auto dialog = prompts.openFileDialog(QStringLiteral("Open"), m_home,
+                                               QString::fromLatin1(SavedBoards::kOpenFilter));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QCOMPARE(types->currentText(), QStringLiteral("*.bmp; *.jpg"));
+    // The patterns behind it still pick both kinds of picture.
+    QCOMPARE(dialog->nameFilters(), QStringList{QString::fromLatin1(SavedBoards::kOpenFilter)});
+    QVERIFY(QString::fromLatin1(SavedBoards::kOpenFilter).endsWith("(*.bmp *.jpg)"));
+}

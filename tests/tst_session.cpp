@@ -34,6 +34,65 @@ struct Peer {
     WirePeer drawing;
 };
 
+// The host's writes to one peer, each the bytes it handed to the system at
+// once: what a peer that reads as soon as anything arrives gets as one read.
+struct WriteLog {
+    QList<qint64> sizes;
+
+    void watch(SocketSlots& channel, quint16 peerPort) {
+        for (QTcpSocket* socket : channel.findChildren<QTcpSocket*>())
+            if (socket->peerPort() == peerPort)
+                QObject::connect(socket, &QIODevice::bytesWritten,
+                                 [this](qint64 n) { sizes << n; });
+    }
+    // The received bytes cut where the writes ended.
+    QByteArrayList reads(const QByteArray& received) const {
+        QByteArrayList out;
+        qint64 at = 0;
+        for (qint64 n : sizes) {
+            out << received.mid(at, n);
+            at += n;
+        }
+        if (at < received.size())
+            out << received.mid(at);
+        return out;
+    }
+};
+
+// A peer that knows nothing but the classic protocol: it routes a whole read
+// by its first letter. Only a read of board items is taken apart at "++", and
+// only items of that read's own channel come out of it; any other read is
+// one packet, acted on whole. What such a peer would drop or misread is
+// collected in `lost`.
+struct ClassicPeer {
+    QByteArrayList items;
+    QByteArrayList others;
+    QByteArrayList lost;
+
+    void take(const QByteArray& read) {
+        static const QByteArray drawingItems = "PLE", controlItems = "IG";
+        const QByteArray& kinds = drawingItems.contains(read[0])   ? drawingItems
+                                  : controlItems.contains(read[0]) ? controlItems
+                                                                   : QByteArray();
+        if (kinds.isEmpty()) {
+            // Acted on as one packet: a terminated kind ends at its first "++".
+            if (read.endsWith("++") && read.indexOf("++") != read.size() - 2)
+                lost << read;
+            else
+                others << read;
+            return;
+        }
+        qsizetype at = 0;
+        for (qsizetype end = read.indexOf("++"); end >= 0; end = read.indexOf("++", at)) {
+            const QByteArray piece = read.mid(at, end + 2 - at);
+            at = end + 2;
+            (kinds.contains(piece[0]) ? items : lost) << piece;
+        }
+        if (at < read.size())
+            lost << read.mid(at);
+    }
+};
+
 } // namespace
 
 class TstSession : public QObject {
@@ -67,17 +126,20 @@ class TstSession : public QObject {
     void welcomeBytesAndSlotNumbers();
     void leavingPeerKeepsItsNumber();
     void stopSendsToConnectedPeersOnlyAndResetsCounters();
+    void dataErrorForUnknownKind_data();
     void dataErrorForUnknownKind();
     void drawingReadOfOtherKindDropped();
     void hostOnlyKindsFromPeersIgnored();
     void itemsForwardedToOtherPeersUnchanged();
     void itemArrivingWhileOneIsHandledIsNotHeldBack();
+    void classicPeerGetsEverythingWhileItemsShareWrites();
     void droppedPeerLeavesAsIfItSaidSo();
     void clientWelcomeInOneOrTwoReads_data();
     void clientWelcomeInOneOrTwoReads();
     void lateRestOfAPacketCompletesIt();
     void clientConnectValidation_data();
     void clientConnectValidation();
+    void clientConnectRefusedReturnsToIdle_data();
     void clientConnectRefusedReturnsToIdle();
     void clientHostDropReturnsToIdle();
     void clientLeavingWhileDrawingReleasesLock();
@@ -95,6 +157,11 @@ void TstSession::startHostChecks_data() {
                                    << "Kelvarn"
                                    << "Port 49300 is reserved for this application.\r\n"
                                       "Please select another port.";
+    QTest::newRow("drawing port, not exactly") << "Ann"
+                                               << "DRAW"
+                                               << "Error"
+                                               << "Error: Port already in use.\r\n"
+                                                  "Please select another port";
     QTest::newRow("not a number") << "Ann"
                                   << "abc"
                                   << "Kelvarn"
@@ -118,7 +185,9 @@ void TstSession::startHostChecks() {
     QFETCH(QString, port);
     Participant p(m_drawPort);
     p.view.user = user;
-    p.view.hostPort = port == "PORT" ? QString::number(m_controlPort) : port;
+    p.view.hostPort = port == "PORT"   ? QString::number(m_controlPort)
+                      : port == "DRAW" ? ' ' + QString::number(m_drawPort)
+                                       : port;
     p.startHost();
     QCOMPARE(p.prompts.messages.size(), 1);
     QTEST(p.prompts.lastTitle(), "title");
@@ -219,17 +288,32 @@ void TstSession::stopSendsToConnectedPeersOnlyAndResetsCounters() {
     QVERIFY(QTest::qWaitFor([&] { return h->session.controlSlots() == 1; }));
 }
 
+void TstSession::dataErrorForUnknownKind_data() {
+    QTest::addColumn<QByteArray>("packet");
+    QTest::newRow("unknown kind") << QByteArray("Q:hello");
+    // Strokes travel on the drawing channel; on this one they are as foreign.
+    QTest::newRow("stroke point") << QByteArray("P,255:1,2++");
+    QTest::newRow("stroke line") << QByteArray("L,255:3,4++");
+    QTest::newRow("eraser") << QByteArray("E:5,6++");
+}
+
 void TstSession::dataErrorForUnknownKind() {
+    QFETCH(QByteArray, packet);
     auto h = host();
-    Peer a;
-    QVERIFY(join(a));
-    a.control.send("Q:hello");
+    Peer a, b;
+    QVERIFY(join(a) && join(b));
+    a.control.send(packet);
     QVERIFY(QTest::qWaitFor([&] { return !h->prompts.messages.isEmpty(); }));
     QCOMPARE(h->prompts.lastTitle(), QString("Data Error"));
-    QCOMPARE(h->prompts.lastText(), QString("Packet prefix: \"Q\" not recognized\r\n"
-                                            "Please use same version as connected users."));
+    QCOMPARE(h->prompts.lastText(), QString("Packet prefix: \"%1\" not recognized\r\n"
+                                            "Please use same version as connected users.")
+                                        .arg(QChar(packet[0])));
     QCOMPARE(h->prompts.messages.last().icon, Prompts::Icon::Critical);
     QVERIFY(h->session.control().isConnected(1));
+    QCOMPARE(h->view.calls.filter("Item").size(), 0);
+    QTest::qWait(50);
+    QVERIFY(!b.control.received.contains(packet));
+    QVERIFY(!b.drawing.received.contains(packet));
 }
 
 void TstSession::drawingReadOfOtherKindDropped() {
@@ -308,6 +392,85 @@ void TstSession::itemArrivingWhileOneIsHandledIsNotHeldBack() {
     a.drawing.send("P,65280:10,20++");
     QVERIFY(QTest::qWaitFor([&] { return seen.size() == 2; }, 2000));
     QCOMPARE(seen, (QByteArrayList{"P,65280:10,20++", "L,65280:30,40++"}));
+}
+
+// Items forwarded in one turn share a write; a peer that routes each read by
+// its first letter still gets every item in order, and every announcement
+// the host made in the middle of them in a read of its own.
+void TstSession::classicPeerGetsEverythingWhileItemsShareWrites() {
+    auto h = host();
+    Peer classic, drawer;
+    QVERIFY(join(classic));
+    QVERIFY(join(drawer));
+    QVERIFY(QTest::qWaitFor([&] { return h->session.drawSlots() == 2; }));
+    QTest::qWait(50);
+    classic.control.take();
+    classic.drawing.take();
+    WriteLog controlWrites, drawingWrites;
+    controlWrites.watch(h->session.control(), classic.control.socket.localPort());
+    drawingWrites.watch(h->session.drawing(), classic.drawing.socket.localPort());
+
+    // The host announces in the middle of a burst of markers, as the lock,
+    // the chat, the zoom and the roster do.
+    const std::vector<packets::RosterRecord> roster{{"NA", "Hank", "", 0},
+                                                    {"RFL", "Ann", "1", 255}};
+    const QByteArrayList announcements{packets::lock(true), packets::chat("Hank: on my way"),
+                                       packets::zoom(2), packets::userList(roster),
+                                       packets::lock(false)};
+    int controlItems = 0;
+    connect(&h->session, &Session::itemReceived, this, [&](const packets::BoardItem& item, int) {
+        if (item.kind != packets::BoardItem::Kind::Marker &&
+            item.kind != packets::BoardItem::Kind::ClassIcon)
+            return;
+        ++controlItems;
+        if (controlItems == 2)
+            h->session.sendToPeers(announcements[0]);
+        if (controlItems == 3)
+            h->session.sendToPeers(announcements[1]);
+        if (controlItems == 4)
+            h->session.sendToPeers(announcements[2]);
+        if (controlItems == 5) {
+            h->session.sendToPeers(announcements[3]);
+            h->session.sendToPeers(announcements[4]);
+        }
+    });
+    QByteArrayList strokes, markers;
+    for (int i = 0; i < 300; ++i)
+        strokes << packets::strokeLine(65280, i, i % 50);
+    strokes[0] = packets::strokePoint(65280, 0, 0);
+    strokes[150] = packets::erase(150, 0);
+    for (int i = 0; i < 8; ++i)
+        markers << (i % 3 == 2 ? packets::classIcon("SNP", i, 20)
+                               : packets::marker(255, 990, i, 10));
+    drawer.drawing.send(strokes.join());
+    drawer.control.send(markers.join());
+
+    ClassicPeer drawingSide, controlSide;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return classic.drawing.received.size() == strokes.join().size() &&
+                   classic.control.received.size() ==
+                       markers.join().size() + announcements.join().size();
+        },
+        5000));
+    QTest::qWait(50);
+    for (const QByteArray& read : drawingWrites.reads(classic.drawing.received))
+        drawingSide.take(read);
+    const QByteArrayList controlReads = controlWrites.reads(classic.control.received);
+    for (const QByteArray& read : controlReads)
+        controlSide.take(read);
+
+    QCOMPARE(drawingSide.lost, QByteArrayList());
+    QCOMPARE(drawingSide.items, strokes);
+    QCOMPARE(drawingSide.others, QByteArrayList());
+    QCOMPARE(controlSide.lost, QByteArrayList());
+    QCOMPARE(controlSide.items, markers);
+    QCOMPARE(controlSide.others, announcements);
+    // The items did share writes: a burst is a few writes, not one per item.
+    QVERIFY2(drawingWrites.sizes.size() <= 5,
+             qPrintable(QString::number(drawingWrites.sizes.size())));
+    QVERIFY2(controlReads.size() < markers.size() + announcements.size(),
+             qPrintable(controlReads.join('|')));
 }
 
 void TstSession::droppedPeerLeavesAsIfItSaidSo() {
@@ -478,17 +641,34 @@ void TstSession::clientConnectValidation() {
     QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
 }
 
+void TstSession::clientConnectRefusedReturnsToIdle_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused") << "127.0.0.1"
+                             << "10061 - Connection is forcefully rejected";
+    // These fail inside the connect call itself, before it returns.
+    QTest::newRow("multicast") << "224.0.0.1"
+                               << "";
+    QTest::newRow("broadcast") << "255.255.255.255"
+                               << "";
+}
+
 void TstSession::clientConnectRefusedReturnsToIdle() {
+    QFETCH(QString, address);
+    QFETCH(QString, message);
     Participant c(m_drawPort);
+    c.view.address = address;
     c.view.joinPort = QString::number(m_controlPort); // nothing listens there
     c.connect();
     QVERIFY(QTest::qWaitFor([&] { return !c.prompts.messages.isEmpty(); }));
-    QCOMPARE(
-        c.prompts.lastText(),
-        QString("Could not connect to 127.0.0.1:%1.\r\n10061 - Connection is forcefully rejected")
-            .arg(m_controlPort));
+    QVERIFY(c.prompts.lastText().startsWith(
+        QString("Could not connect to %1:%2.\r\n").arg(address).arg(m_controlPort)));
+    if (!message.isEmpty())
+        QVERIFY(c.prompts.lastText().endsWith(message));
+    QTest::qWait(20);
     QCOMPARE(c.view.status, QString("Disconnected"));
     QVERIFY(c.view.connectShown);
+    QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
 }
 
 void TstSession::clientHostDropReturnsToIdle() {

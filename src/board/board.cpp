@@ -20,9 +20,11 @@ Board::Board(SessionLink& link, QObject* parent) : QObject(parent), m_link(link)
         m.colour =
             TintPicture(m.picture, t == Tool::Attack ? kStartAttackColour : kStartDefendColour);
     }
-    // The staging square shows the window background until an icon is staged.
+    // The staging square shows the text-area background (white in most
+    // themes) until an icon is staged: "no class" on the board is a plain
+    // white square rather than a grey one.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        m_stagingBackground = toBgr(QGuiApplication::palette().color(QPalette::Window));
+        m_stagingBackground = toBgr(QGuiApplication::palette().color(QPalette::Base));
     m_varClass = QImage(kClassIconSize, kClassIconSize, Canvas::kFormat);
     m_varClass.fill(bgrToRgb(m_stagingBackground));
 }
@@ -142,10 +144,14 @@ void Board::picMap_MouseUp(int button, int, QPoint p) {
         placeMarker(p);
         return;
     }
-    if (button != pointer::kLeft || !(m_boardLocked && m_drawing))
+    if (button != pointer::kLeft)
         return;
-    m_boardLocked = false;
-    m_drawing = false;
+    if (m_boardLocked && m_drawing) {
+        m_boardLocked = false;
+        m_drawing = false;
+    } else if (!m_lockRequested) {
+        return;
+    }
     ReleaseDrawLock();
     letEventsRun();
 }

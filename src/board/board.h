@@ -129,6 +129,8 @@ class Board : public QObject {
     // This participant is in the middle of its own stroke: a client that
     // leaves now sends "B:False++" first.
     bool isDrawing() const { return m_boardLocked && m_drawing; }
+    // At a client: a request for the lock went out and its release has not.
+    bool lockRequested() const { return m_lockRequested; }
     bool blnBoardLocked() const { return m_boardLocked; }
     int intMoveCount() const { return m_moveCount; }
     // The lock border `shpBorder`: yellow while locked, black when free.
@@ -240,6 +242,7 @@ class Board : public QObject {
     // vanishes mid-stroke can be released.
     bool m_borderLocked = false;
     int m_lockSlot = -1;
+    bool m_lockRequested = false;
 
     // Tools: the pen's colour, and per marker its colour, the picture on its
     // button, the transfer picture for received markers, and the mask.

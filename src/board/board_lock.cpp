@@ -27,6 +27,11 @@ void Board::RequestDrawLock() {
         m_lockSlot = kHostItself;
         LockBoard();
     } else if (role == Role::Client) {
+        // Every request is answered with a release at the button's release,
+        // whatever the host announced meanwhile: the host may take this
+        // request after another drawer's release, and only this release can
+        // then free the boards.
+        m_lockRequested = true;
         m_link.sendToAllControl(packets::lock(true));
         letEventsRun();
     }
@@ -38,6 +43,7 @@ void Board::ReleaseDrawLock() {
     if (role == Role::Host) {
         UnlockBoard();
     } else if (role == Role::Client) {
+        m_lockRequested = false;
         m_link.sendToAllControl(packets::lock(false));
         letEventsRun();
     }
@@ -61,19 +67,29 @@ void Board::UnlockBoard() {
     // everybody, under somebody else's next lock.
     m_drawing = false;
     m_lockSlot = kNoHolder;
+    // Outside a session there is nobody left to answer a request.
+    if (m_link.role() != Role::Client)
+        m_lockRequested = false;
     setBorder(false);
     if (isHost())
         m_link.sendToPeers(packets::lock(false));
 }
 
 void Board::ApplyLock(bool locked, int slot) {
-    if (locked) {
-        if (isHost())
+    if (isHost() && slot > 0) {
+        // The host arbitrates: a request while somebody holds the lock is
+        // not granted, and only the holder's release frees the boards, so
+        // that a late request or a stray release cannot lock everybody out
+        // or cut somebody else's stroke.
+        if (locked ? m_boardLocked : m_lockSlot != slot)
+            return;
+        if (locked)
             m_lockSlot = slot;
-        LockBoard();
-    } else {
-        UnlockBoard();
     }
+    if (locked)
+        LockBoard();
+    else
+        UnlockBoard();
 }
 
 void Board::peerLeft(int slot) {

@@ -39,7 +39,7 @@ void Board::toolMouseUp(Tool tool, int button) {
 void Board::chooseColour(Tool tool) {
     if (!m_prompts || tool == Tool::Eraser)
         return;
-    const auto chosen = m_prompts->color(toolColour(tool));
+    const auto chosen = m_prompts->chooseColor();
     if (chosen)
         setToolColour(tool, *chosen);
 }

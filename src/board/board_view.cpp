@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
 
 namespace kelvarn {
 
@@ -50,6 +51,10 @@ bool BoardView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QPoint BoardView::boardPixel(QPointF position) {
+    return QPoint(qFloor(position.x()), qFloor(position.y()));
+}
+
 int BoardView::shiftState(Qt::KeyboardModifiers modifiers) {
     int bits = 0;
     if (modifiers & Qt::ShiftModifier)
@@ -85,7 +90,7 @@ void BoardView::paintEvent(QPaintEvent* event) {
 void BoardView::mousePressEvent(QMouseEvent* event) {
     const int button = buttonBits(event->button());
     const int shift = shiftState(event->modifiers());
-    const QPoint p = event->position().toPoint();
+    const QPoint p = boardPixel(event->position());
     if (Board::startsBoardMove(button, shift)) {
         m_moving = true;
         m_grab = p;
@@ -95,7 +100,7 @@ void BoardView::mousePressEvent(QMouseEvent* event) {
 }
 
 void BoardView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = boardPixel(event->position());
     if (m_moving) {
         // Not kept in the frame while dragged; the release snaps it back.
         if ((event->buttons() & Qt::LeftButton) && (event->modifiers() & Qt::ControlModifier))
@@ -115,7 +120,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     m_board.picMap_MouseUp(buttonBits(event->button()), shiftState(event->modifiers()),
-                           event->position().toPoint());
+                           boardPixel(event->position()));
 }
 
 void BoardView::dragEnterEvent(QDragEnterEvent* event) {
@@ -138,7 +143,7 @@ void BoardView::dragMoveEvent(QDragMoveEvent* event) {
 
 void BoardView::dropEvent(QDropEvent* event) {
     const QString code = classCodeOfDrop(event->mimeData(), event->source());
-    if (code.isEmpty() || !m_board.dropClass(code, event->position().toPoint())) {
+    if (code.isEmpty() || !m_board.dropClass(code, boardPixel(event->position()))) {
         event->ignore();
         return;
     }

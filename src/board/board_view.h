@@ -28,6 +28,12 @@ class BoardView : public QWidget {
     void KeepMapInFrame();
     bool isMovingBoard() const { return m_moving; }
 
+    // The board pixel under a pointer position. On a screen that scales the
+    // window, one screen pixel lies inside one board pixel, and the position
+    // carries the fraction where it lies; it belongs to the pixel it is in,
+    // never to the next one, so a stroke lands where it shows and where a
+    // peer at any scale draws it.
+    static QPoint boardPixel(QPointF position);
     // The modifier bits of the board's handlers (Shift 1, Ctrl 2, Alt 4).
     static int shiftState(Qt::KeyboardModifiers modifiers);
     static int buttonBits(Qt::MouseButtons buttons);

@@ -72,6 +72,10 @@ QImage markerMask(Tool marker) {
 }
 
 std::uint32_t TintPicture(QImage& picture, std::uint32_t colour) {
+    // Colours are 24 bits. A value whose colour bits are all clear is black,
+    // and black would turn every pixel of the picture into background, from
+    // which no later tint could bring the shape back.
+    colour &= 0x00FFFFFFu;
     if (colour == 0)
         colour = kNearBlack;
     picture = toCanvasFormat(picture);

@@ -6,12 +6,10 @@
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -83,25 +81,21 @@ frmChat::frmChat(QWidget* parent) : QWidget(parent) {
     m_log->setUndoRedoEnabled(false);
     setColours(m_log, kLogBack, kLogText);
 
-    auto* send = new QPushButton(this);
+    // A picture button like those of the main window: it sits a pixel lower
+    // and to the right while pressed.
+    auto* send = new PictureButton(this, QString::fromLatin1(kSendPicture), QStringLiteral("Send"),
+                                   QSize(54, 20));
     send->setObjectName(QStringLiteral("imgSend"));
-    send->setFocusPolicy(Qt::NoFocus);
-    const QPixmap picture(QString::fromLatin1(kSendPicture));
-    if (!picture.isNull()) {
-        send->setFlat(true);
-        send->setIcon(QIcon(picture));
-        send->setIconSize(picture.size());
-    } else {
-        send->setText(QStringLiteral("Send"));
-        send->setFont(verdana(kFontPoints));
-    }
     m_send = send;
 
     // The input box comes first, so it has the focus when the window opens.
     setTabOrder(m_input, m_log);
 
     connect(m_input, &QLineEdit::returnPressed, this, &frmChat::submit);
-    connect(m_send, &QAbstractButton::clicked, this, &frmChat::submit);
+    connect(m_send, &PictureButton::clicked, this, [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
+            submit();
+    });
 
     resize(twips(kClientWidthTwips), twips(kClientHeightTwips));
     keepMinimumSize();
@@ -173,7 +167,8 @@ void frmChat::layoutControls() {
     const ChatLayout l = chatLayout(size());
     m_log->setGeometry(l.log);
     m_input->setGeometry(l.input);
-    m_send->setGeometry(l.send);
+    m_send->resize(l.send.size());
+    m_send->setResting(l.send.topLeft());
 }
 
 } // namespace kelvarn

@@ -4,11 +4,12 @@
 #include <QSize>
 #include <QWidget>
 
-class QAbstractButton;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace kelvarn {
+
+class PictureButton;
 
 // Where the three controls of the chat window go for a given client size.
 struct ChatLayout {
@@ -47,7 +48,7 @@ class frmChat final : public QWidget {
 
     QPlainTextEdit* txtChatLog() const { return m_log; }
     QLineEdit* txtSendChat() const { return m_input; }
-    QAbstractButton* imgSend() const { return m_send; }
+    PictureButton* imgSend() const { return m_send; }
 
   signals:
     // Enter in the input box or a click on "Send", with the typed text; the
@@ -66,7 +67,7 @@ class frmChat final : public QWidget {
 
     QPlainTextEdit* m_log = nullptr;
     QLineEdit* m_input = nullptr;
-    QAbstractButton* m_send = nullptr;
+    PictureButton* m_send = nullptr;
     bool m_closeAllowed = false;
 };
 

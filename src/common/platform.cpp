@@ -95,18 +95,26 @@ void QtPlatform::httpGet(const QUrl& url, int timeoutMs, HttpCallback done) {
                      });
 }
 
+bool isInstalledFolder(const QString& folder) {
+    return QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(kInstalledMarker))) ||
+           !QFileInfo(folder).isWritable();
+}
+
+QString chooseProgramFolder(const QString& home, const QString& exeFolder,
+                            const QString& dataFolder) {
+    if (!home.isEmpty())
+        return home;
+    if (!exeFolder.isEmpty() && !isInstalledFolder(exeFolder))
+        return exeFolder;
+    return dataFolder;
+}
+
 QString defaultProgramFolder() {
-    const QString home = qEnvironmentVariable("KELVARN_HOME");
-    if (!home.isEmpty()) {
-        QDir().mkpath(home);
-        return QDir(home).absolutePath();
-    }
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable())
-        return exeDir;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return data;
+    const QString folder = chooseProgramFolder(
+        qEnvironmentVariable("KELVARN_HOME"), QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QDir().mkpath(folder);
+    return QDir(folder).absolutePath();
 }
 
 } // namespace kelvarn

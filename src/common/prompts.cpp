@@ -71,9 +71,24 @@ std::optional<std::uint32_t> QtPrompts::color(std::uint32_t initial) {
     return toBgr(c);
 }
 
+std::unique_ptr<QFileDialog> QtPrompts::openFileDialog(const QString& title,
+                                                       const QString& directory,
+                                                       const QString& filter) const {
+    auto dialog = std::make_unique<QFileDialog>(m_parent, title, directory, filter);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // A filter reads as its description alone ("*.bmp; *.jpg"), not followed
+    // by the patterns in parentheses that Qt needs to know them.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    return dialog;
+}
+
 std::optional<QString> QtPrompts::openFile(const QString& title, const QString& directory,
                                            const QString& filter) {
-    QString path = QFileDialog::getOpenFileName(m_parent, title, directory, filter);
+    const auto dialog = openFileDialog(title, directory, filter);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = dialog->selectedFiles().constFirst();
     if (path.isEmpty())
         return std::nullopt;
     return path;

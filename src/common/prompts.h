@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace kelvarn {
@@ -28,11 +30,23 @@ class Prompts {
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& title, const QString& prompt,
                                          const QString& initial = {}) = 0;
-    // The colour dialog; colours are 0x00BBGGRR. nullopt when cancelled.
+    // The program's one colour dialog: it opens on the colour last chosen in
+    // it, whoever asked then (a tool or the roster), black at first. Colours
+    // are 0x00BBGGRR; nullopt when cancelled.
+    std::optional<std::uint32_t> chooseColor() {
+        const auto chosen = color(m_lastColor);
+        if (chosen)
+            m_lastColor = *chosen;
+        return chosen;
+    }
+    // The colour dialog itself, opening on `initial`.
     virtual std::optional<std::uint32_t> color(std::uint32_t initial) = 0;
     // The open-file dialog; nullopt when cancelled.
     virtual std::optional<QString> openFile(const QString& title, const QString& directory,
                                             const QString& filter) = 0;
+
+  private:
+    std::uint32_t m_lastColor = 0;
 };
 
 // The production prompts: Qt dialogs, parented to the given window.
@@ -49,6 +63,9 @@ class QtPrompts final : public Prompts {
     std::optional<std::uint32_t> color(std::uint32_t initial) override;
     std::optional<QString> openFile(const QString& title, const QString& directory,
                                     const QString& filter) override;
+    // The dialog that openFile shows, not yet shown.
+    std::unique_ptr<QFileDialog> openFileDialog(const QString& title, const QString& directory,
+                                                const QString& filter) const;
 
   private:
     QWidget* m_parent;

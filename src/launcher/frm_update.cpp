@@ -1,6 +1,7 @@
 #include "launcher/frm_update.h"
 
 #include "common/events.h"
+#include "common/platform.h"
 #include "common/units.h"
 #include "launcher/download_progress.h"
 #include "launcher/launcher_platform.h"
@@ -108,6 +109,15 @@ void frmUpdate::CheckVersion() {
         StartProgramAndClose();
         break;
     case VersionDecision::OfferUpdate:
+        // An installed program belongs to the package manager: replacing it
+        // here would fail on a read-only folder, or, run with the rights to
+        // write there, put a file the package does not know in its place.
+        if (isInstalledFolder(m_folder)) {
+            m_prompts.message(QString::fromLatin1(kTitle),
+                              QString::fromLatin1(kUpdatesFromPackageText));
+            StartProgramAndClose();
+            break;
+        }
         OfferUpdate(m_remoteVersion);
         break;
     }

@@ -18,7 +18,9 @@ class LauncherPrompts;
 // with the published one and either starts the main program at once (the
 // window is never shown) or offers the update; on consent it shows a progress
 // bar while the new program downloads, checks its signature, swaps it in,
-// records the version and starts it.
+// records the version and starts it. A program installed with the system's
+// packages is never replaced: the launcher says that updates come with the
+// package and starts it.
 class frmUpdate final : public QWidget {
     Q_OBJECT
   public:
@@ -35,6 +37,12 @@ class frmUpdate final : public QWidget {
     static constexpr char kNotInstalledText[] =
         "The new version of Kelvarn could not be installed. The program may still be "
         "running, or its folder may be read-only.\r\n"
+        "The installed version of Kelvarn will be started.";
+    static constexpr char kUpdatesFromPackageText[] =
+        "There is a newer version of Kelvarn available.\r\n"
+        "This copy of Kelvarn was installed with the system's packages (or its folder is "
+        "read-only), so it does not update itself: updates come with the package, through "
+        "the system's software updates.\r\n"
         "The installed version of Kelvarn will be started.";
     static constexpr char kVersionNotRecordedText[] =
         "The new version of Kelvarn was installed, but the file \"v.txt\" could not be "

@@ -105,8 +105,7 @@ QString SavedBoards::mapNameForPath(const QString& path) {
 }
 
 void SavedBoards::fail(int number, const QString& description) {
-    m_prompts.message(kProgramName, QString::number(number) + QStringLiteral(": ") + description,
-                      Prompts::Icon::Critical);
+    m_prompts.message(kProgramName, QString::number(number) + QStringLiteral(": ") + description);
 }
 
 bool SavedBoards::createFolders() {

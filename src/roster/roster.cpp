@@ -270,11 +270,10 @@ void Roster::chooseRowColor(int row) {
     // The colour dialog runs its own event loop: a peer may join or leave
     // meanwhile, so the row is followed rather than its index kept.
     const QPersistentModelIndex target(m_model->index(row, RosterModel::kNameColumn));
-    const std::optional<std::uint32_t> chosen = m_prompts.color(m_lastDialogColor);
+    const std::optional<std::uint32_t> chosen = m_prompts.chooseColor();
     if (!chosen)
         return;
     const std::uint32_t color = *chosen & packets::kMaxRosterColor;
-    m_lastDialogColor = color;
     if (!target.isValid())
         return;
     m_model->setColor(target.row(), color);
@@ -302,8 +301,10 @@ void Roster::imgText_MouseUp(Qt::MouseButton button) {
         return;
     if (button == Qt::LeftButton) {
         const int row = currentRow();
-        if (m_model->hasRow(row))
-            m_model->setTextColor(row, cycleTextColor(m_model->rows()[row].textColor));
+        const int column = currentColumn();
+        if (m_model->hasRow(row) && column >= 0 && column < RosterModel::kColumnCount)
+            m_model->setTextColor(row, column,
+                                  cycleTextColor(m_model->rows()[row].textColors[column]));
     } else if (button == Qt::RightButton) {
         m_model->resetTextColors();
         m_model->setGridTextColor(cycleTextColor(m_model->gridTextColor()));

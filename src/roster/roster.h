@@ -118,7 +118,6 @@ class Roster final : public QObject {
     RosterModel* m_model;
     QItemSelectionModel* m_selection;
     std::function<QString()> m_userName;
-    std::uint32_t m_lastDialogColor = 0;
 };
 
 } // namespace kelvarn

@@ -52,7 +52,7 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const {
             return bgr(r.color);
         return {};
     case Qt::ForegroundRole:
-        return bgr(column == kNameColumn && r.textColor != 0 ? r.textColor : m_gridTextColor);
+        return bgr(r.textColors[column] != 0 ? r.textColors[column] : m_gridTextColor);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case ClassCodeRole:
@@ -145,11 +145,12 @@ void RosterModel::setName(int row, const QString& name) {
     changedRow(row, kNameColumn, kNameColumn);
 }
 
-void RosterModel::setTextColor(int row, std::uint32_t color) {
-    if (!hasRow(row) || m_rows[row].textColor == color)
+void RosterModel::setTextColor(int row, int column, std::uint32_t color) {
+    if (!hasRow(row) || column < 0 || column >= kColumnCount ||
+        m_rows[row].textColors[column] == color)
         return;
-    m_rows[row].textColor = color;
-    changedRow(row, kNameColumn, kNameColumn);
+    m_rows[row].textColors[column] = color;
+    changedRow(row, column, column);
 }
 
 void RosterModel::setGridTextColor(std::uint32_t color) {
@@ -163,7 +164,7 @@ void RosterModel::setGridTextColor(std::uint32_t color) {
 
 void RosterModel::resetTextColors() {
     for (int i = 0; i < m_rows.size(); ++i)
-        setTextColor(i, 0);
+        setTextColor(i, kNameColumn, 0);
 }
 
 std::vector<packets::RosterRecord> RosterModel::records() const {

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -14,11 +15,12 @@ namespace kelvarn {
 // One roster row. The class is kept as its code so that a row knows its class
 // even when the icon picture cannot be loaded.
 struct RosterRow {
-    QString classCode;           // one of the ten codes, or empty for none
-    QString name;                // the name cell
-    QString slot;                // the slot cell: a peer's control slot, else empty
-    std::uint32_t color = 0;     // the name cell's background, 0x00BBGGRR; 0 = none chosen
-    std::uint32_t textColor = 0; // the name cell's own text colour; 0 = the grid's
+    QString classCode;       // one of the ten codes, or empty for none
+    QString name;            // the name cell
+    QString slot;            // the slot cell: a peer's control slot, else empty
+    std::uint32_t color = 0; // the name cell's background, 0x00BBGGRR; 0 = none chosen
+    // Each cell's own text colour (class, name, slot); 0 = the grid's.
+    std::array<std::uint32_t, 3> textColors{};
 };
 
 // The roster grid's contents: three columns (class icon, name, slot), one row
@@ -64,7 +66,7 @@ class RosterModel final : public QAbstractTableModel {
     bool setClassCode(int row, const QString& code);
     void setColor(int row, std::uint32_t color);
     void setName(int row, const QString& name);
-    void setTextColor(int row, std::uint32_t color);
+    void setTextColor(int row, int column, std::uint32_t color);
 
     // The text colour of the whole list, orange at start.
     std::uint32_t gridTextColor() const { return m_gridTextColor; }

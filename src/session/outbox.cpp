@@ -4,6 +4,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #if defined(Q_OS_LINUX)
 #include <linux/sockios.h>
@@ -19,18 +20,37 @@ Outbox::Outbox(QTcpSocket* socket) : QObject(socket), m_socket(socket) {
     connect(m_timer, &QTimer::timeout, this, &Outbox::poll);
 }
 
-void Outbox::send(const QByteArray& packet) {
+void Outbox::send(const QByteArray& packet, When when) {
     if (packet.isEmpty())
         return;
-    if (m_holding || !m_queue.empty()) {
+    // Whatever follows an unterminated packet ends the chance of its late rest.
+    if (!m_lastOpen.isEmpty())
         m_lastOpen.clear();
+    m_queuedBytes += packet.size();
+    if (!m_queue.empty() && packets::mayShareWrite(m_queue.back()[0], packet[0]) &&
+        m_queue.back().size() + packet.size() <= kMaxWriteBytes) {
+        // Joined to the run of items waiting before it; the run grows
+        // geometrically, so a long burst costs no more than its bytes.
+        QByteArray& run = m_queue.back();
+        const qsizetype needed = run.size() + packet.size();
+        if (run.capacity() < needed || !run.isDetached())
+            run.reserve(std::max(
+                {needed, std::min(2 * run.size(), qsizetype(kMaxWriteBytes)), qsizetype(1024)}));
+        run.append(packet);
+    } else {
         m_queue.push_back(packet);
-        m_queuedBytes += packet.size();
+    }
+    if (m_holding) {
         if (m_queuedBytes > kMaxQueuedBytes)
-            release();
+            pump();
         return;
     }
-    write(packet);
+    // An item waits for the others of this turn, unless a full write of them
+    // is waiting already.
+    if (when == When::EndOfTurn && packets::isItemKind(packet[0]) && m_queuedBytes < kMaxWriteBytes)
+        pumpAtEndOfTurn();
+    else
+        pump();
 }
 
 bool Outbox::sendRest(const QByteArray& soFar, const QByteArray& rest) {
@@ -52,12 +72,45 @@ void Outbox::closeWhenSent() {
         finish();
 }
 
-void Outbox::write(const QByteArray& packet) {
+void Outbox::pumpAtEndOfTurn() {
+    if (m_pumpQueued)
+        return;
+    m_pumpQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pumpQueued = false;
+            pump();
+        },
+        Qt::QueuedConnection);
+}
+
+void Outbox::pump(bool gapEnded) {
+    const bool unpaced = m_queuedBytes > kMaxQueuedBytes;
+    QPointer<Outbox> alive(this);
+    bool wrote = false;
+    while (alive && !m_queue.empty() && (unpaced || !m_holding)) {
+        // An element of the queue is one packet or a run of items (see send).
+        QByteArray bytes = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queuedBytes -= bytes.size();
+        write(bytes);
+        wrote = true;
+    }
+    if (!alive || !isIdle() || !(wrote || gapEnded))
+        return;
+    emit drained();
+    if (alive && m_closing)
+        finish();
+}
+
+void Outbox::write(const QByteArray& bytes) {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    const bool open = !packets::isTerminatedKind(packet[0]);
-    m_lastOpen = open ? packet : QByteArray();
-    m_socket->write(packet);
+    // An unterminated packet always leaves on its own: it is never joined.
+    const bool open = !packets::isTerminatedKind(bytes[0]);
+    m_lastOpen = open ? bytes : QByteArray();
+    m_socket->write(bytes);
     // A failed write reports the drop from inside flush().
     m_socket->flush();
     if (open && m_socket)
@@ -92,25 +145,8 @@ void Outbox::poll() {
     }
     if (m_timer->isActive())
         return;
-    release();
-}
-
-void Outbox::release() {
     m_holding = false;
-    m_timer->stop();
-    const bool unpaced = m_queuedBytes > kMaxQueuedBytes;
-    QPointer<Outbox> alive(this);
-    while (alive && !m_queue.empty() && (unpaced || !m_holding)) {
-        QByteArray packet = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_queuedBytes -= packet.size();
-        write(packet);
-    }
-    if (!alive || !isIdle())
-        return;
-    emit drained();
-    if (alive && m_closing)
-        finish();
+    pump(true);
 }
 
 void Outbox::finish() {

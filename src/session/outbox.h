@@ -10,12 +10,22 @@ class QTimer;
 
 namespace kelvarn {
 
-// The way out of one connected socket. Packets without an end mark end where
-// the receiver hears nothing more for a moment, so two of them written back
-// to back would arrive as one ("C:oneC:two", a zoom and a lock lost in each
-// other). After such a packet the next write waits until the receiver has
-// taken what was sent and a quiet gap longer than its idle rule has passed;
-// what comes meanwhile queues behind it, in order, without blocking anything.
+// The way out of one connected socket.
+//
+// Board items leave together: those sent to the socket in one turn of the
+// event loop go out in one write at the end of that turn, a run of items of
+// one channel at a time (see packets::mayShareWrite), because every receiver
+// takes such a read apart anyway, while a write per item per peer cost a full
+// host more than all its other work. Every other packet leaves at once, in its
+// own write, behind the items that waited before it.
+//
+// Packets without an end mark end where the receiver hears nothing more for a
+// moment, so two of them written back to back would arrive as one
+// ("C:oneC:two", a zoom and a lock lost in each other). After such a packet
+// the next write waits until the receiver has taken what was sent and a quiet
+// gap longer than its idle rule has passed; what comes meanwhile queues behind
+// it, in order, without blocking anything.
+//
 // Lives as a child of its socket, so a closed connection still lets its queue
 // leave, paced, before it goes.
 class Outbox : public QObject {
@@ -30,11 +40,19 @@ class Outbox : public QObject {
     // would otherwise make the queue of every receiver grow without end; past
     // this the queue goes out unpaced, as a sender without pacing would.
     static constexpr qint64 kMaxQueuedBytes = 256 * 1024;
+    // Most bytes of items joined into one write; a longer run takes several.
+    static constexpr qint64 kMaxWriteBytes = 64 * 1024;
 
     explicit Outbox(QTcpSocket* socket);
 
-    // Writes the packet now, or queues it behind an unterminated one.
-    void send(const QByteArray& packet);
+    // When an item leaves: with the others at the end of this turn, or now
+    // (the owner knows that the turn is ending).
+    enum class When { EndOfTurn, Now };
+
+    // An item (or a run of items of one channel) waits for the end of this
+    // turn, to leave with the others; any other packet is written now. Both
+    // queue behind an unterminated packet until its gap is over.
+    void send(const QByteArray& packet, When when = When::EndOfTurn);
     // The rest of an unterminated packet that is already on its way: when
     // the last thing sent is exactly `soFar`, `rest` follows it at once, and
     // the receiver reads the two as one packet. Returns false otherwise.
@@ -51,10 +69,14 @@ class Outbox : public QObject {
     void drained();
 
   private:
-    void write(const QByteArray& packet);
+    // Writes what may leave now, in order: runs of items joined, any other
+    // packet alone, and nothing more after an unterminated one until its gap
+    // is over (or everything, once the queue has outgrown kMaxQueuedBytes).
+    void pump(bool gapEnded = false);
+    void pumpAtEndOfTurn();
+    void write(const QByteArray& bytes);
     void hold();
     void poll();
-    void release();
     void finish();
     qint64 unacknowledged() const;
 
@@ -66,6 +88,7 @@ class Outbox : public QObject {
     bool m_holding = false;
     bool m_acknowledged = false; // the held packet has reached the receiver
     bool m_closing = false;
+    bool m_pumpQueued = false; // a pump waits at the end of this turn
 };
 
 } // namespace kelvarn

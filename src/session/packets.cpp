@@ -19,8 +19,14 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 QByteArray encode(const QString& text) {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t u = text[at].unicode();
+        // A character beyond the 16-bit plane is one character, though it
+        // takes two code units: it becomes one '?', like any other that the
+        // code page cannot hold.
+        if (QChar::isHighSurrogate(u) && at + 1 < text.size() &&
+            QChar::isLowSurrogate(text[at + 1].unicode()))
+            ++at;
         // The five codes that Windows-1252 leaves unassigned decode to
         // themselves, so they encode back to themselves too.
         const bool unassigned = u >= 0x80 && u < 0xA0 && kCp1252High[u - 0x80] == 0;
@@ -289,7 +295,10 @@ std::optional<Status> parseStatus(const QByteArray& packet) {
 std::optional<Welcome> parseWelcome(const QByteArray& packet) {
     if (!startsWithKind(packet, 'X'))
         return std::nullopt;
-    return Welcome{decode(field(packet, 1)), leadingNumber(field(packet, 2))};
+    // The zoom is the first character of its text read as a number.
+    const QByteArray zoom = field(packet, 2);
+    const int factor = !zoom.isEmpty() && zoom[0] >= '0' && zoom[0] <= '9' ? zoom[0] - '0' : 0;
+    return Welcome{decode(field(packet, 1)), factor};
 }
 
 std::optional<bool> parseLock(const QByteArray& packet) {

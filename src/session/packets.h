@@ -31,33 +31,38 @@ enum class Channel { Control, Drawing };
 //   own announcement, which the host takes from nobody.
 // - separator: the character after the letter, by which an arrival is seen to
 //   begin a new packet.
+// - item: a board item. Every receiver takes a read that begins with an item
+//   apart at each "++" and handles the pieces in order, so items of one
+//   channel may share a read; any other kind is acted on as the whole read,
+//   or drops what follows it.
 struct Kind {
     char letter;
     bool terminated;
     Channel channel;
     bool fromPeers;
     char separator;
+    bool item;
 };
 
 inline constexpr Kind kKinds[] = {
-    // letter terminated channel           fromPeers separator
-    {'S', true, Channel::Control, false, ':'},  // session status
-    {'X', true, Channel::Control, false, ':'},  // welcome: map and zoom
-    {'B', true, Channel::Control, true, ':'},   // drawing lock
-    {'O', true, Channel::Control, false, '+'},  // clear the board
-    {'I', true, Channel::Control, true, ','},   // marker
-    {'G', true, Channel::Control, true, ','},   // class icon
-    {'P', true, Channel::Drawing, true, ','},   // stroke point
-    {'L', true, Channel::Drawing, true, ','},   // stroke line
-    {'E', true, Channel::Drawing, true, ':'},   // eraser
-    {'N', false, Channel::Control, true, ':'},  // a peer's user name
-    {'U', false, Channel::Control, false, ':'}, // the roster
-    {'D', false, Channel::Control, true, ':'},  // a peer leaves
-    {'M', false, Channel::Control, false, ':'}, // map
-    {'C', false, Channel::Control, true, ':'},  // chat line
-    {'Z', false, Channel::Control, false, ':'}, // zoom
-    {'R', false, Channel::Control, false, ':'}, // a roster row's colour
-    {'W', false, Channel::Control, false, ':'}, // a roster row's class
+    // letter terminated channel           fromPeers separator item
+    {'S', true, Channel::Control, false, ':', false},  // session status
+    {'X', true, Channel::Control, false, ':', false},  // welcome: map and zoom
+    {'B', true, Channel::Control, true, ':', false},   // drawing lock
+    {'O', true, Channel::Control, false, '+', false},  // clear the board
+    {'I', true, Channel::Control, true, ',', true},    // marker
+    {'G', true, Channel::Control, true, ',', true},    // class icon
+    {'P', true, Channel::Drawing, true, ',', true},    // stroke point
+    {'L', true, Channel::Drawing, true, ',', true},    // stroke line
+    {'E', true, Channel::Drawing, true, ':', true},    // eraser
+    {'N', false, Channel::Control, true, ':', false},  // a peer's user name
+    {'U', false, Channel::Control, false, ':', false}, // the roster
+    {'D', false, Channel::Control, true, ':', false},  // a peer leaves
+    {'M', false, Channel::Control, false, ':', false}, // map
+    {'C', false, Channel::Control, true, ':', false},  // chat line
+    {'Z', false, Channel::Control, false, ':', false}, // zoom
+    {'R', false, Channel::Control, false, ':', false}, // a roster row's colour
+    {'W', false, Channel::Control, false, ':', false}, // a roster row's class
 };
 
 // The kind a packet's first character names, or nullptr for none.
@@ -82,6 +87,20 @@ constexpr bool isKnownKind(char letter) {
 constexpr bool isDrawingKind(char letter) {
     const Kind* k = kindOf(letter);
     return k && k->channel == Channel::Drawing;
+}
+constexpr bool isItemKind(char letter) {
+    const Kind* k = kindOf(letter);
+    return k && k->item;
+}
+// Whether a packet of kind `next` may follow one of kind `first` in the same
+// write: both are items of one channel. A receiver that routes a read by its
+// first letter still handles every piece of such a run; a packet of another
+// kind in the same read is handled only where that receiver happens to know
+// it (the lock's receiver drops a marker that follows the lock).
+constexpr bool mayShareWrite(char first, char next) {
+    const Kind* a = kindOf(first);
+    const Kind* b = kindOf(next);
+    return a && b && a->item && b->item && a->channel == b->channel;
 }
 // The channel a packet travels on, read from its first character.
 inline Channel channelOf(const QByteArray& packet) {
@@ -192,7 +211,8 @@ enum class Status { Connected, Disconnected };
 std::optional<Status> parseStatus(const QByteArray& packet);
 
 // The map and zoom of a welcome "X:" map ":" zoom "++"; the zoom is the
-// leading number of its text (0 when it has none, which no board takes).
+// first character of its text read as a number (0 when it is no digit,
+// which no board takes).
 struct Welcome {
     QString map;
     int zoomFactor = 0;

@@ -385,12 +385,23 @@ bool Latecomers::send(packets::Channel channel, int slot, const QByteArray& pack
         replay->enqueue(packet, number);
         return true;
     }
-    if (!drawingChannel && resetsBoard(packet[0])) {
-        const auto it = m_peers.find(slot);
-        if (it != m_peers.end() && it->second.drawing == 0)
-            it->second.resetSince = true;
-    }
     return sockets.send(slot, packet);
+}
+
+bool Latecomers::holdsBack(const QByteArray& packet) const {
+    if (packet.isEmpty() || (!changesBoard(packet[0]) && packet[0] != 'C'))
+        return false;
+    for (const auto& [slot, peer] : m_peers) {
+        if (packet[0] == 'C' ? peer.chatWaiting : running(slot) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+void Latecomers::resetSent() {
+    for (auto& [slot, peer] : m_peers)
+        if (peer.drawing == 0)
+            peer.resetSince = true;
 }
 
 } // namespace kelvarn

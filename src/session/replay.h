@@ -188,6 +188,12 @@ class Latecomers : public QObject {
 
     // The replay to the peer on a control slot, while it runs.
     const Replay* replay(int controlSlot) const;
+    // Some newcomer takes this packet behind its replay or its chat history,
+    // so it goes out slot by slot through send().
+    bool holdsBack(const QByteArray& packet) const;
+    // A clear, zoom or map went to every peer: a newcomer whose drawing
+    // connection has not come yet has it on its way on the control channel.
+    void resetSent();
 
   signals:
     // The replay to the peer on this control slot is done.

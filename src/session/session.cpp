@@ -117,8 +117,9 @@ void Session::fail(const QString& title, const QString& text) {
 
 void Session::StartHost(const SessionForm& form) {
     m_reconnect.stop();
-    if (form.hostPort == QString::number(kDrawPort) ||
-        form.hostPort.trimmed() == QString::number(m_drawPort)) {
+    // Only the exact text: " 49300" is read as a port like any other and
+    // meets the drawing listener's own failure.
+    if (form.hostPort == QString::number(kDrawPort)) {
         fail(kProgramName, QStringLiteral("Port %1 is reserved for this application.\r\n"
                                           "Please select another port.")
                                .arg(kDrawPort));
@@ -258,8 +259,11 @@ void Session::Connect(const SessionForm& form) {
     m_joined = form;
     m_joinedPort = std::get<quint16>(port);
     m_connectTarget = form.joinAddress + ':' + QString::number(std::get<quint16>(port));
-    tcp1.connectTo(form.joinAddress, std::get<quint16>(port));
+    // Waiting first: a connection that fails inside the call (no route, a
+    // multicast or broadcast address) reports it before the call returns,
+    // and its failure must be the last word.
     setState(ConnectionState::Waiting);
+    tcp1.connectTo(form.joinAddress, std::get<quint16>(port));
 }
 
 void Session::tcp1_ConnectFailed(int, const ErrorInfo& error) {
@@ -341,10 +345,11 @@ void Session::showDataError(char kind) {
 bool Session::acceptedFrom(int slot, char letter) const {
     if (slot == 0)
         return true;
-    // What a peer may say to its host on this channel; the rest are the
-    // host's own announcements and are not taken from anybody else.
+    // What a peer may say to its host; the rest are the host's own
+    // announcements and are not taken from anybody else. Kinds of the
+    // drawing channel pass, to be refused as foreign to this one.
     const packets::Kind* kind = packets::kindOf(letter);
-    return !kind || (kind->fromPeers && kind->channel == packets::Channel::Control);
+    return !kind || kind->fromPeers;
 }
 
 void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
@@ -478,18 +483,12 @@ void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& pack
                       std::optional<std::uint64_t> number) {
     if (m_role != Role::Host || fromSlot == 0 || channel.highest() < 2)
         return;
-    // One item to every other peer in one sweep, then one pass of the event
-    // loop: a pass after each send cost more than the send itself and kept
-    // the last peers of a full session waiting on the first ones, while a
-    // sweep of small writes never holds the window up. The pass after the
-    // sweep still lets the window breathe between the items of a long burst.
-    QPointer<Session> alive(this);
-    bool sent = false;
-    for (int i = 1; alive && i <= channel.highest(); ++i)
-        if (i != fromSlot && sendTo(channel, i, packet, number))
-            sent = true;
-    if (alive && sent)
-        letEventsRun();
+    // No pass of the event loop here: the items of this turn leave together
+    // when it ends (see SocketSlots::sendToAll), where a pass after each item
+    // cost a write per item per peer, more than all the rest of the host's
+    // work. The read of a socket is bounded per turn, so the window still gets
+    // its turn between the chunks of a long burst.
+    sendToAll(channel, packet, 1, fromSlot, number);
 }
 
 void Session::PeerLeaving(int slot) {
@@ -526,33 +525,30 @@ void Session::tcp1_Dropped(int slot) {
 
 // ---------------------------------------------------------------- sending
 
+// Each send loop reaches every slot first and then lets events run once,
+// which also lets the items among its packets leave (see
+// SocketSlots::sendToAll): a pass after each send cost more than the send and
+// kept the last peers of a full session waiting on the first.
+
 void Session::SendToAllPeers(const QByteArray& packet) {
-    if (packet.isEmpty())
-        return;
     SocketSlots& channel = packets::channelOf(packet) == packets::Channel::Drawing ? tcpDraw : tcp1;
     std::optional<std::uint64_t> number;
     if (const auto item = packets::parseBoardItem(packet))
         number = record(packet, *item, 0);
-    QPointer<Session> alive(this);
-    for (int i = 0; alive && i <= channel.highest(); ++i)
-        if (sendTo(channel, i, packet, number))
-            letEventsRun();
+    if (sendToAll(channel, packet, 0, -1, number))
+        letEventsRun();
 }
 
 void Session::sendToPeers(const QByteArray& packet) {
     noteAnnouncement(packet);
-    QPointer<Session> alive(this);
-    for (int i = 1; alive && i <= tcp1.highest(); ++i)
-        if (sendTo(tcp1, i, packet))
-            letEventsRun();
+    if (sendToAll(tcp1, packet, 1))
+        letEventsRun();
 }
 
 void Session::sendToAllControl(const QByteArray& packet) {
     noteAnnouncement(packet);
-    QPointer<Session> alive(this);
-    for (int i = 0; alive && i <= tcp1.highest(); ++i)
-        if (sendTo(tcp1, i, packet))
-            letEventsRun();
+    if (sendToAll(tcp1, packet, 0))
+        letEventsRun();
 }
 
 // ---------------------------------------------------------------- leaving

@@ -173,6 +173,11 @@ class Session : public QObject, public SessionLink {
     // Sends on one slot, behind a newcomer's replay where that is running.
     bool sendTo(SocketSlots& channel, int slot, const QByteArray& packet,
                 std::optional<std::uint64_t> number = std::nullopt);
+    // Sends to every connected slot from `first` up but `except` (-1: none),
+    // as SocketSlots::sendToAll does, but behind the replay of a newcomer
+    // whose replay runs; returns whether any slot took it.
+    bool sendToAll(SocketSlots& channel, const QByteArray& packet, int first, int except = -1,
+                   std::optional<std::uint64_t> number = std::nullopt);
     // At the host: an item it drew goes into the story (its number in it, if
     // kept); a clear, zoom or map it sends starts the story again.
     std::optional<std::uint64_t> record(const QByteArray& packet, const packets::BoardItem& item,

@@ -3,6 +3,8 @@
 // away, and a client trying again after its host went without a word.
 #include "session/session.h"
 
+#include <QPointer>
+
 namespace kelvarn {
 
 QString storyFullNote() {
@@ -45,10 +47,24 @@ void Session::resetStory() {
 void Session::noteAnnouncement(const QByteArray& packet) {
     if (m_role != Role::Host || packet.isEmpty())
         return;
-    if (resetsBoard(packet[0]))
+    if (resetsBoard(packet[0])) {
         resetStory();
-    else if (packet[0] == 'C')
+        m_late.resetSent();
+    } else if (packet[0] == 'C')
         m_late.chat().add(packet, m_chatFrom);
+}
+
+bool Session::sendToAll(SocketSlots& channel, const QByteArray& packet, int first, int except,
+                        std::optional<std::uint64_t> number) {
+    if (m_role != Role::Host || !m_late.holdsBack(packet))
+        return channel.sendToAll(packet, first, except);
+    // Some newcomer takes this behind its replay: slot by slot, while it lasts.
+    bool sent = false;
+    QPointer<Session> alive(this);
+    for (int i = first; alive && i <= channel.highest(); ++i)
+        if (i != except && sendTo(channel, i, packet, number))
+            sent = true;
+    return sent;
 }
 
 bool Session::sendTo(SocketSlots& channel, int slot, const QByteArray& packet,

@@ -44,6 +44,23 @@ void enableKeepAlive(QTcpSocket* socket) {
     ::setsockopt(int(fd), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 #endif
 }
+
+// A sender that pauses after a packet without an end mark waits for this
+// side's acknowledgement before it counts the pause; a delayed acknowledgement
+// (tens of milliseconds) would add to every such pause. Asking for quick
+// acknowledgements after each arrival sends the pending one at once.
+void acknowledgeNow(QTcpSocket* socket) {
+#if defined(Q_OS_LINUX)
+    const auto fd = socket->socketDescriptor();
+    if (fd < 0)
+        return;
+    int on = 1;
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    Q_UNUSED(socket);
+#endif
+}
+
 // A listener that closes requests from refused addresses as they come, so
 // that they never take a slot number.
 class Listener final : public QTcpServer {
@@ -165,6 +182,7 @@ void SocketSlots::connectTo(const QString& host, quint16 port) {
         if (s0.socket != socket)
             return;
         s0.connecting = false;
+        s0.sharedFrom = m_shared.size();
         m_connectTimer->stop();
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         enableKeepAlive(socket);
@@ -228,6 +246,8 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
     // while this side reads kReadChunk per turn.
     socket->setReadBufferSize(kReadBufferSize);
     s.socket = socket;
+    // Items sent to all before this connection was made are not for it.
+    s.sharedFrom = m_shared.size();
     s.remoteClosed = false;
     s.readQueued = false;
     s.received = 0;
@@ -310,6 +330,7 @@ void SocketSlots::readSome(int slot) {
     if (!socket)
         return;
     Busy busy(*this);
+    acknowledgeNow(socket);
     take(slotAt(slot), socket->read(kReadChunk));
     deliver(slot);
     readLater(slot, socket);
@@ -369,20 +390,123 @@ void SocketSlots::deliver(int slot) {
 bool SocketSlots::send(int slot, const QByteArray& packet) {
     if (state(slot) != Connected)
         return false;
-    Slot& s = slotAt(slot);
     Busy busy(*this);
+    // What was sent to all before goes first.
+    takeShare(slot, Outbox::When::EndOfTurn);
+    return sendNow(slot, packet, Outbox::When::EndOfTurn);
+}
+
+bool SocketSlots::sendNow(int slot, const QByteArray& packet, Outbox::When when) {
+    if (state(slot) != Connected)
+        return false;
+    Slot& s = slotAt(slot);
     if (unsentBytes(slot) > kMaxUnsentBytes) {
         s.socket->abort();
         return false;
     }
-    s.outbox->send(packet);
+    s.outbox->send(packet, when);
     return true;
+}
+
+bool SocketSlots::sendToAll(const QByteArray& packet, int first, int except) {
+    if (packet.isEmpty())
+        return false;
+    first = std::max(first, 0);
+    if (!packets::isItemKind(packet[0])) {
+        QPointer<SocketSlots> alive(this);
+        bool sent = false;
+        for (int i = first; alive && i <= highest(); ++i)
+            if (i != except && send(i, packet))
+                sent = true;
+        return sent;
+    }
+    bool anyone = false;
+    for (int i = first; i <= highest() && !anyone; ++i)
+        anyone = i != except && state(i) == Connected;
+    if (!anyone)
+        return false;
+    // Kept once: appending to the turn's shared items costs the same for one
+    // peer as for thirty, where a copy per peer cost more than all the rest.
+    if (!m_sharedRuns.empty() && m_sharedRuns.back().first == first &&
+        m_sharedRuns.back().except == except)
+        m_sharedRuns.back().end += packet.size();
+    else
+        m_sharedRuns.push_back({m_shared.size() + packet.size(), first, except});
+    m_shared += packet;
+    if (!m_turnEndQueued) {
+        m_turnEndQueued = true;
+        QMetaObject::invokeMethod(this, &SocketSlots::endTurn, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void SocketSlots::takeShare(int slot, Outbox::When when) {
+    Slot& s = slotAt(slot);
+    const qsizetype from = s.sharedFrom;
+    if (from >= m_shared.size())
+        return;
+    s.sharedFrom = m_shared.size();
+    if (state(slot) != Connected)
+        return;
+    // The runs meant for this slot, joined where they touch; nearly always
+    // one piece, and the whole turn's items for a slot that sent none.
+    QByteArray share;
+    qsizetype pieceFrom = -1, pieceTo = -1;
+    qsizetype runFrom = 0;
+    const auto addPiece = [&] {
+        if (pieceFrom < 0)
+            return;
+        if (share.isEmpty() && pieceFrom == 0 && pieceTo == m_shared.size())
+            share = m_shared;
+        else
+            share += QByteArrayView(m_shared).sliced(pieceFrom, pieceTo - pieceFrom);
+        pieceFrom = pieceTo = -1;
+    };
+    for (const SharedRun& run : m_sharedRuns) {
+        const qsizetype a = std::max(runFrom, from);
+        runFrom = run.end;
+        if (a >= run.end || slot < run.first || slot == run.except)
+            continue;
+        if (pieceTo != a)
+            addPiece();
+        if (pieceFrom < 0)
+            pieceFrom = a;
+        pieceTo = run.end;
+    }
+    addPiece();
+    if (!share.isEmpty())
+        sendNow(slot, share, when);
+}
+
+void SocketSlots::endTurn() {
+    Busy busy(*this);
+    QPointer<SocketSlots> alive(this);
+    // A write that fails reports the drop at once, and what the dropped peer
+    // said last may be forwarded meanwhile: go round until every slot has
+    // taken everything.
+    for (bool again = true; alive && again;) {
+        again = false;
+        for (int i = 0; alive && i <= highest(); ++i) {
+            if (slotAt(i).sharedFrom < m_shared.size()) {
+                takeShare(i, Outbox::When::Now);
+                again = true;
+            }
+        }
+    }
+    if (!alive)
+        return;
+    m_shared.clear();
+    m_sharedRuns.clear();
+    for (auto& s : m_slots)
+        s->sharedFrom = 0;
+    m_turnEndQueued = false;
 }
 
 bool SocketSlots::sendRest(int slot, const QByteArray& soFar, const QByteArray& rest) {
     if (state(slot) != Connected)
         return false;
     Busy busy(*this);
+    takeShare(slot, Outbox::When::EndOfTurn);
     return slotAt(slot).outbox->sendRest(soFar, rest);
 }
 
@@ -441,6 +565,7 @@ void SocketSlots::close(int slot) {
         m_connectTimer->stop();
     if (s.socket && s.socket->state() == QAbstractSocket::ConnectedState) {
         // Let what was sent leave, paced, before the connection goes.
+        takeShare(slot, Outbox::When::EndOfTurn);
         QTcpSocket* socket = s.socket;
         s.socket = nullptr;
         socket->disconnect(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/errors.h"
+#include "session/outbox.h"
 #include "session/packets.h"
 
 #include <QByteArray>
@@ -16,10 +17,6 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
-
-namespace kelvarn {
-class Outbox;
-}
 
 namespace kelvarn {
 
@@ -85,10 +82,18 @@ class SocketSlots : public QObject {
     bool isRefused(const QHostAddress& address) const;
 
     // Sends one packet on a connected slot; other states are skipped silently.
-    // Returns whether it was sent. A packet behind an unterminated one waits
-    // for the pace gap (see Outbox), in order. A peer that has more than
-    // kMaxUnsentBytes waiting is disconnected instead, and reported as dropped.
+    // Returns whether it was sent. Board items leave at the end of this turn
+    // of the event loop, joined with the slot's other items of the turn; a
+    // packet behind an unterminated one waits for the pace gap (see Outbox),
+    // in order. A peer that has more than kMaxUnsentBytes waiting is
+    // disconnected instead, and reported as dropped.
     bool send(int slot, const QByteArray& packet);
+    // Sends one packet to every connected slot from `first` up but `except`
+    // (-1: none); returns whether any slot was connected. An item is kept
+    // once for the turn, however many slots it goes to: at the end of the
+    // turn, or before anything else goes to a slot, each slot's outbox takes
+    // its share of them as one run.
+    bool sendToAll(const QByteArray& packet, int first, int except = -1);
     // The late rest of the unterminated packet `soFar` that was the last one
     // sent on the slot, so that the receiver joins the two; false when
     // something else went out after it (see Outbox::sendRest).
@@ -155,6 +160,7 @@ class SocketSlots : public QObject {
         bool remoteClosed = false;
         bool dropPending = false; // dropped() waits until the inbox is delivered
         bool connecting = false;
+        qsizetype sharedFrom = 0; // of m_shared, the bytes this slot has taken or may not have
         qint64 received = 0;
         QElapsedTimer lastArrival;
     };
@@ -183,9 +189,25 @@ class SocketSlots : public QObject {
     void readSome(int slot);
     void readLater(int slot, QTcpSocket* socket);
     void deliver(int slot);
+    // Hands the slot's outbox the items of m_shared meant for it that it has
+    // not taken yet.
+    void takeShare(int slot, Outbox::When when);
+    void endTurn();
+    bool sendNow(int slot, const QByteArray& packet, Outbox::When when);
 
     QString m_name;
     std::vector<std::unique_ptr<Slot>> m_slots;
+
+    // The items sent to several slots in this turn, each kept once. A run of
+    // m_shared, up to `end`, goes to the slots from `first` up but `except`.
+    struct SharedRun {
+        qsizetype end;
+        int first;
+        int except;
+    };
+    QByteArray m_shared;
+    std::vector<SharedRun> m_sharedRuns;
+    bool m_turnEndQueued = false;
     QTimer* m_connectTimer = nullptr;
     std::vector<QHostAddress> m_refused;
     int m_busy = 0;

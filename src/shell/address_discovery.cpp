@@ -68,6 +68,11 @@ void AddressDiscovery::ShowOwnAddress(const QString& mode) {
     }
 }
 
+void AddressDiscovery::userTyped() {
+    ++m_generation;
+    m_looking = false;
+}
+
 void AddressDiscovery::lookup(std::function<void(const QByteArray& body)> done) {
     const quint64 generation = ++m_generation;
     if (m_url.isEmpty()) {

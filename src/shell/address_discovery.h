@@ -47,6 +47,9 @@ class AddressDiscovery final : public QObject {
 
     // True while a lookup is on its way.
     bool isLooking() const { return m_looking; }
+    // The user typed an address: the box is theirs now, and an answer still
+    // on its way is no longer wanted.
+    void userTyped();
 
   signals:
     // The text the address box `txtIP` is to show.

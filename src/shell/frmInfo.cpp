@@ -71,6 +71,10 @@ QString frmInfo::homePage() {
     return server + QStringLiteral("/Kelvarn/");
 }
 
+QString frmInfo::groupPage() {
+    return homePage() + QStringLiteral("group.html");
+}
+
 frmInfo::frmInfo(Platform& platform) : QWidget(nullptr), m_platform(platform) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Info"));
@@ -107,9 +111,9 @@ frmInfo::frmInfo(Platform& platform) : QWidget(nullptr), m_platform(platform) {
     emblem->setScaledContents(true);
     emblem->setGeometry(twipsRect(1440, 240, 2610, 2385));
 
-    auto* group = new LinkLabel(QString::fromLatin1(kGroupAddress), this, [this] {
-        m_platform.OpenAnyFile(QString::fromLatin1(kGroupAddress));
-        emit linkOpened(QString::fromLatin1(kGroupAddress));
+    auto* group = new LinkLabel(groupPage(), this, [this] {
+        m_platform.OpenAnyFile(groupPage());
+        emit linkOpened(groupPage());
     });
     group->setGeometry(twipsRect(1200, 5040, 3075, 255));
     auto* home = new LinkLabel(QStringLiteral("Kelvarn Home"), this, [this] {

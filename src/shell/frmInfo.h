@@ -11,12 +11,12 @@ class Platform;
 class frmInfo : public QWidget {
     Q_OBJECT
   public:
-    static constexpr const char* kGroupAddress = "https://wwii-planners.example.org/";
-
     explicit frmInfo(Platform& platform);
 
     // The product's home page: the folder "/Kelvarn/" on the update server.
     static QString homePage();
+    // The players' group page, "group.html" in the home folder.
+    static QString groupPage();
 
   signals:
     void linkOpened(const QString& target);

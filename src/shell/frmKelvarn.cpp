@@ -155,7 +155,7 @@ void frmKelvarn::wireSession() {
     connect(m_maps, &MapSelection::mapTextChanged, s, &Session::setBoardMap);
     connect(m_board, &Board::zoomChanged, s, &Session::setBoardZoom);
     s->setBoardZoom(m_board->zoomFactor());
-    s->setOwnStrokeQuery([this] { return m_board->isDrawing(); });
+    s->setOwnStrokeQuery([this] { return m_board->lockRequested(); });
 }
 
 void frmKelvarn::showSessionState(ConnectionState state) {
@@ -222,6 +222,8 @@ void frmKelvarn::showFailure(const SessionFailure& failure) {
 void frmKelvarn::wireBoard() {
     Board* b = m_board;
     connect(b, &Board::boardResized, this, [this] {
+        if (m_pickingMap)
+            return; // laid out once the pick has been announced
         LayoutMainWindow();
         m_boardView->KeepMapInFrame();
     });
@@ -231,11 +233,18 @@ void frmKelvarn::wireBoard() {
             [this](Tool, int left) { c.imgSlider->move(twips(left), c.imgSlider->y()); });
     connect(b, &Board::toolColourChanged, this, [this](Tool tool) { showTool(int(tool)); });
     connect(b, &Board::zoomChanged, this, [this](int factor) {
+        if (m_pickingMap)
+            return; // shown once the pick has been announced
         const QSignalBlocker block(c.cboZoom);
         c.cboZoom->setCurrentText(packets::zoomText(factor));
     });
 
-    connect(c.cboZoom, &QComboBox::textActivated, b, &Board::cboZoom_Click);
+    connect(c.cboZoom, &QComboBox::textActivated, this, [this](const QString& text) {
+        m_board->cboZoom_Click(text);
+        // A refused zoom leaves the board as it was; the list shows what holds.
+        const QSignalBlocker block(c.cboZoom);
+        c.cboZoom->setCurrentText(packets::zoomText(m_board->zoomFactor()));
+    });
     connect(c.imgClear, &PictureButton::clicked, b, &Board::imgClear_Click);
     connect(c.imgSave, &PictureButton::clicked, this, [this] { m_saved->imgSave_Click(); });
     connect(c.imgLoad, &PictureButton::clicked, this, [this] { m_saved->imgLoad_Click(); });
@@ -245,7 +254,9 @@ void frmKelvarn::wireBoard() {
         const QSignalBlocker block(c.cboMap);
         c.cboMap->setEditText(name);
     });
-    connect(c.cboMap, &QComboBox::textActivated, this, &frmKelvarn::cboMap_Click);
+    // Only an entry picked from the drop-down selects a map; typing in the
+    // box, Enter and completion apply nothing.
+    connect(c.cboMap, &DropDownList::picked, this, &frmKelvarn::cboMap_Click);
 
     for (std::size_t i = 0; i < kSoldierClasses.size(); ++i)
         m_palette->addIcon(c.classIcons[i], QLatin1String(kSoldierClasses[i].code));
@@ -299,7 +310,8 @@ void frmKelvarn::wireControls() {
     connect(c.imgPlayerAdd, &PictureButton::clicked, m_roster, &Roster::imgPlayerAdd_Click);
     connect(c.imgPlayerRemove, &PictureButton::clicked, m_roster, &Roster::imgPlayerRemove_Click);
     connect(m_roster, &Roster::peerRemovalRequested, m_session.get(), &Session::RemovePeer);
-    connect(c.imgText, &PictureButton::clicked, m_roster, &Roster::imgText_MouseUp);
+    // Like the tools, it acts on the release, wherever the pointer is then.
+    connect(c.imgText, &PictureButton::released, m_roster, &Roster::imgText_MouseUp);
 
     // Chat.
     connect(c.imgChat, &PictureButton::clicked, this, [this] { imgChat_Click(); });
@@ -310,6 +322,7 @@ void frmKelvarn::wireControls() {
     // Address discovery: only the user's pick starts a lookup, not the
     // program setting the selector.
     connect(m_address, &AddressDiscovery::addressChanged, c.txtIP, &QLineEdit::setText);
+    connect(c.txtIP, &QLineEdit::textEdited, m_address, &AddressDiscovery::userTyped);
     connect(m_address, &AddressDiscovery::selectorChanged, this, [this](const QString& item) {
         const QSignalBlocker block(c.cboIP);
         c.cboIP->setCurrentText(item);
@@ -327,17 +340,16 @@ bool frmKelvarn::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonRelease) {
         const auto* me = static_cast<QMouseEvent*>(e);
         const int button = BoardView::buttonBits(me->button());
-        const auto* w = static_cast<QWidget*>(watched);
-        if (w->rect().contains(me->position().toPoint())) {
-            if (watched == c.picColor)
-                m_board->toolMouseUp(Tool::Pen, button);
-            else if (watched == c.picAttack)
-                m_board->toolMouseUp(Tool::Attack, button);
-            else if (watched == c.picDefend)
-                m_board->toolMouseUp(Tool::Defend, button);
-            else if (watched == c.picEraser)
-                m_board->toolMouseUp(Tool::Eraser, button);
-        }
+        // A tool acts on the release of a press on it, wherever the pointer
+        // is by then.
+        if (watched == c.picColor)
+            m_board->toolMouseUp(Tool::Pen, button);
+        else if (watched == c.picAttack)
+            m_board->toolMouseUp(Tool::Attack, button);
+        else if (watched == c.picDefend)
+            m_board->toolMouseUp(Tool::Defend, button);
+        else if (watched == c.picEraser)
+            m_board->toolMouseUp(Tool::Eraser, button);
     }
     if (watched == c.txtJoinIP && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
@@ -423,11 +435,24 @@ SessionForm frmKelvarn::sessionForm() const {
 }
 
 void frmKelvarn::cboMap_Click(const QString& name) {
-    if (!m_maps->cboMap_Click(name)) {
+    // The picture first, then "M:" to every peer (letting events run), and
+    // only then the layout and "1x": the window settles after the announcement.
+    m_pickingMap = true;
+    QPointer<frmKelvarn> alive(this);
+    const bool picked = m_maps->cboMap_Click(name);
+    if (!alive)
+        return;
+    m_pickingMap = false;
+    if (!picked) {
         // The list keeps showing the current map.
         const QSignalBlocker block(c.cboMap);
         c.cboMap->setEditText(m_maps->mapText());
+        return;
     }
+    LayoutMainWindow();
+    m_boardView->KeepMapInFrame();
+    const QSignalBlocker block(c.cboZoom);
+    c.cboZoom->setCurrentText(packets::zoomText(1));
 }
 
 // ---------------------------------------------------------------- window
@@ -469,9 +494,24 @@ void frmKelvarn::LayoutMainWindow() {
     c.imgInfo->setResting(twipsPoint(l.info.x(), l.info.y()));
 }
 
+bool frmKelvarn::isBareBackground(QPoint p) const {
+    // Pictures, labels and lines let presses through to the window, so the
+    // window cannot tell from the event alone where it was pressed: anything
+    // shown at the point, pressable or not, is not the background.
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (const QWidget* w : children) {
+        if (w->isWindow() || !w->isVisibleTo(this))
+            continue;
+        if (QRect(w->mapTo(this, QPoint(0, 0)), w->size()).contains(p))
+            return false;
+    }
+    return rect().contains(p);
+}
+
 void frmKelvarn::mousePressEvent(QMouseEvent* e) {
     // The bare background moves the window, as a caption would.
-    if (e->button() == Qt::LeftButton && windowHandle())
+    if (e->button() == Qt::LeftButton && windowHandle() &&
+        isBareBackground(e->position().toPoint()))
         windowHandle()->startSystemMove();
 }
 

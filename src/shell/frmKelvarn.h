@@ -65,6 +65,9 @@ class frmKelvarn : public QWidget {
     void cboMap_Click(const QString& name);
     // Re-places the window's parts for the client size and the board's size.
     void LayoutMainWindow();
+    // True where nothing but the window's own grey shows: only a press there
+    // moves the window.
+    bool isBareBackground(QPoint p) const;
     frmInfo* infoWindow() const;
 
   protected:
@@ -100,6 +103,7 @@ class frmKelvarn : public QWidget {
     std::unique_ptr<SavedBoards> m_saved;
     QPointer<frmInfo> m_info;
     bool m_dataErrorOpen = false;
+    bool m_pickingMap = false; // a map pick is being announced: layout and "1x" wait
 };
 
 } // namespace kelvarn

@@ -45,7 +45,9 @@ QFrame* panel(QWidget* parent, int l, int t, int w, int h) {
 QLabel* label(QWidget* parent, const QString& text, int l, int t, int w, int h, Qt::Alignment align,
               const QFont& font, std::uint32_t colour = 0) {
     auto* lab = new QLabel(text, parent);
-    lab->setAlignment(align | Qt::AlignVCenter);
+    // Text sits at the top of its box, as labels of the classic toolkit do;
+    // "centred" in the layout means across.
+    lab->setAlignment(align | Qt::AlignTop);
     lab->setFont(font);
     lab->setTextFormat(Qt::PlainText);
     QPalette p = lab->palette();
@@ -66,9 +68,9 @@ QLineEdit* textBox(QWidget* parent, const QString& text, int l, int t, int w, in
     return box;
 }
 
-QComboBox* selector(QWidget* parent, const QStringList& items, int l, int t, int w, int h,
-                    std::uint32_t background, std::uint32_t text, const QFont& font) {
-    auto* c = new QComboBox(parent);
+DropDownList* selector(QWidget* parent, const QStringList& items, int l, int t, int w, int h,
+                       std::uint32_t background, std::uint32_t text, const QFont& font) {
+    auto* c = new DropDownList(parent);
     c->addItems(items);
     c->setFont(font);
     setColours(c, background, text);

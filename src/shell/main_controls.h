@@ -11,6 +11,7 @@ class QWidget;
 
 namespace kelvarn {
 
+class DropDownList;
 class PictureButton;
 class RuleWidget;
 class ShapeWidget;
@@ -44,7 +45,7 @@ struct MainControls {
     // Right-hand menu.
     QFrame *fraHost = nullptr, *fraJoin = nullptr, *fraUsername = nullptr, *fraClasses = nullptr;
     QTableView* grdUsers = nullptr;
-    QComboBox* cboMap = nullptr;
+    DropDownList* cboMap = nullptr;
     QListWidget* lstMembers = nullptr;
     PictureButton *imgPlayerRemove = nullptr, *imgPlayerAdd = nullptr, *imgText = nullptr;
     RuleWidget* shpRtMenuLn = nullptr;

@@ -82,6 +82,7 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* e) {
     const bool inside = rect().contains(e->position().toPoint());
     m_down = false;
     move(m_resting);
+    emit released(e->button());
     if (inside)
         emit clicked(e->button());
 }
@@ -134,6 +135,26 @@ void RuleWidget::setEnds(int x1, int y1, int x2, int y2) {
     const QPoint b = twipsPoint(qMax(x1, x2), qMax(y1, y2));
     setGeometry(a.x(), a.y(), qMax(1, b.x() - a.x() + (x1 == x2 ? 1 : 0)),
                 qMax(1, b.y() - a.y() + (y1 == y2 ? 1 : 0)));
+}
+
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::textActivated, this, [this](const QString& text) {
+        if (m_open)
+            emit picked(text);
+    });
+}
+
+void DropDownList::showPopup() {
+    m_open = true;
+    QComboBox::showPopup();
+}
+
+void DropDownList::hidePopup() {
+    QComboBox::hidePopup();
+    // A choice in the drop-down closes it first and is announced right after,
+    // in the same turn of the event loop; the flag lasts until then.
+    QMetaObject::invokeMethod(
+        this, [this] { m_open = false; }, Qt::QueuedConnection);
 }
 
 QLabel* skinPicture(QWidget* parent, const QString& resource) {

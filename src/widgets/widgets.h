@@ -3,6 +3,7 @@
 // The small building blocks of the skinned windows: picture buttons with a
 // pressed look, filled shapes, rules, and skin pictures.
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QPoint>
@@ -31,6 +32,8 @@ class PictureButton : public QLabel {
     // A press and release on the button with this mouse button.
     void clicked(Qt::MouseButton button);
     void pressed(Qt::MouseButton button);
+    // The release of a press on the button, wherever the pointer is then.
+    void released(Qt::MouseButton button);
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -66,6 +69,24 @@ class RuleWidget : public QWidget {
   public:
     RuleWidget(QWidget* parent, int x1, int y1, int x2, int y2, std::uint32_t colour = 0x00303030);
     void setEnds(int x1, int y1, int x2, int y2);
+};
+
+// A list whose entry is chosen only from its drop-down. An editable combo
+// box also takes Enter, leaving the field and completion as a choice of the
+// typed text; here those change nothing: `picked` comes only from an entry
+// chosen in the open drop-down, by mouse or keyboard.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+  public:
+    explicit DropDownList(QWidget* parent);
+    void showPopup() override;
+    void hidePopup() override;
+
+  signals:
+    void picked(const QString& text);
+
+  private:
+    bool m_open = false; // the drop-down is open, or closing on a choice
 };
 
 // A skin piece: a picture, stretched to the label's size.

@@ -49,8 +49,16 @@ constexpr Origin kPanels{kRtMenu.left - 120, kRtMenu.top + 8355};
 constexpr Origin kTray{210, 195 + 9495 + 30};
 constexpr Origin kTrayButtons{kTray.left + 9960 - 4755, kTray.top + 60};
 constexpr Origin kBoard{195, 210};
+constexpr Origin kClasses{kRtMenu.left, kRtMenu.top + 6780};
 
 // ------------------------------------------------------------ main window
+constexpr Twips kClientArea = at(kClient, 0, 0, 12945, 10755);
+// Grey background, between the board's border and the menu column: nothing
+// but the window itself lies there.
+constexpr Twips kBareBackground = at(kClient, 10200, 1500, 180, 6000);
+// The outline around the board, yellow while somebody draws.
+constexpr Twips shpBorder = at(kClient, 180, 195, 9990, 9525);
+
 constexpr Twips txtUser = at(kPanels, 360, 480, 1890, 285);
 constexpr Twips imgHost = at(kPanels, 900, 900, 810, 300);
 constexpr Twips imgJoin = at(kPanels, 900, 1260, 810, 300);
@@ -64,8 +72,13 @@ constexpr Twips txtPort = at(kPanels, 840, 840, 930, 285);
 constexpr Twips imgConnect = at(kPanels, 840, 1260, 930, 300);
 
 constexpr Twips lblStatus = at(kRtMenu, 0, 6000, 2340, 375);
+constexpr Twips cboMap = at(kRtMenu, 0, 6375, 2310, 285);
+constexpr Twips imgSniper = at(kClasses, 120, 960, 300, 300);
 
 constexpr Twips picColor = at(kTray, 375, 120, 390, 270);
+constexpr Twips picAttack = at(kTray, 930, 105, 300, 300);
+constexpr Twips picDefend = at(kTray, 1380, 105, 300, 300);
+constexpr Twips picEraser = at(kTray, 1830, 105, 300, 300);
 constexpr Twips imgChat = at(kTrayButtons, 990, 45, 300, 300);
 
 // A board pixel, at zoom 1x with the board at the top left of its frame.

@@ -12,6 +12,10 @@ constexpr int kPollMs = 100;
 // The pause between the moves of a drag, so the program sees each move on
 // its own rather than one merged jump.
 constexpr double kDragMoveSeconds = 0.03;
+// How long a click holds the button down, as a hand does: a press and a
+// release in the same instant can overtake the window manager's handling of
+// the press (a drop-down list then closes again at once).
+constexpr double kClickHoldSeconds = 0.1;
 // The user-name box's colour, 0x00CBD3DE, shows that the window is drawn.
 constexpr QRgb kBoxColour = fromBgr(0x00CBD3DE);
 } // namespace
@@ -74,16 +78,39 @@ bool Participant::start(const QString& program) {
         m_display.findWindow(QStringLiteral("^Kelvarn$"), kWaitMs);
     if (!window)
         return fail(m_display.error());
-    if (!m_display.moveWindow(*window, kMainWindowAt, kWaitMs))
-        return fail(m_display.error());
-    const std::optional<QRect> placed = m_display.windowGeometry(*window);
-    if (!placed)
-        return fail(m_display.error());
-    m_mainWindow = *placed;
+    m_mainId = *window;
+    if (!placeMainWindow())
+        return false;
+    if (m_mainWindow.size() != layout::pixels(layout::kClientArea).size())
+        return fail(QStringLiteral("the main window's client area is %1 x %2 pixels, not the "
+                                   "first size that this test finds the controls in")
+                        .arg(m_mainWindow.width())
+                        .arg(m_mainWindow.height()));
 
     const QPoint box = main(layout::txtUser);
     return waitUntil(QStringLiteral("the main window with its user-name box"),
                      [box](const QImage& s) { return s.pixel(box) == kBoxColour; });
+}
+
+bool Participant::placeMainWindow() {
+    if (!stillRunning())
+        return false;
+    if (!m_display.placeWindow(m_mainId, kMainFrameAt, kWaitMs))
+        return fail(m_display.error());
+    const std::optional<QRect> placed = m_display.clientArea(m_mainId);
+    if (!placed)
+        return fail(m_display.error());
+    m_mainWindow = *placed;
+    return true;
+}
+
+std::optional<QPoint> Participant::mainWindowPosition() {
+    const std::optional<QRect> at = m_display.clientArea(m_mainId);
+    if (!at) {
+        fail(m_display.error());
+        return std::nullopt;
+    }
+    return at->topLeft();
 }
 
 void Participant::stopProgram() {
@@ -112,9 +139,16 @@ bool Participant::xdotool(const QStringList& args) {
     return r.ok || fail(r.error);
 }
 
-bool Participant::click(QPoint at) {
+bool Participant::click(QPoint at, int button) {
+    m_pointer = at;
+    const QString b = QString::number(button);
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
+                    QStringLiteral("mousedown"), b, QStringLiteral("sleep"),
+                    QString::number(kClickHoldSeconds), QStringLiteral("mouseup"), b});
+}
+
+bool Participant::rightClick(QPoint at) {
+    return click(at, 3);
 }
 
 bool Participant::type(const QString& text) {
@@ -130,16 +164,41 @@ bool Participant::replaceText(QPoint box, const QString& text) {
     return click(box) && key(QStringLiteral("ctrl+a")) && type(text);
 }
 
-bool Participant::drag(QPoint from, QPoint to, int moves) {
-    QStringList args{QStringLiteral("mousemove"), QString::number(from.x()),
-                     QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int i = 1; i <= moves; ++i) {
-        const QPoint p = from + (to - from) * i / moves;
+QStringList Participant::moves(QPoint from, QPoint to, int count) {
+    QStringList args;
+    for (int i = 1; i <= count; ++i) {
+        const QPoint p = from + (to - from) * i / count;
         args << QStringLiteral("sleep") << QString::number(kDragMoveSeconds)
              << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y());
     }
-    args << QStringLiteral("mouseup") << QStringLiteral("1");
-    return xdotool(args);
+    return args;
+}
+
+bool Participant::drag(QPoint from, QPoint to, int count) {
+    m_pointer = to;
+    // The pause before the release lets a drag-and-drop settle on its target.
+    return xdotool(QStringList{QStringLiteral("mousemove"), QString::number(from.x()),
+                               QString::number(from.y()), QStringLiteral("mousedown"),
+                               QStringLiteral("1")} +
+                   moves(from, to, count) +
+                   QStringList{QStringLiteral("sleep"), QString::number(kDragMoveSeconds),
+                               QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+bool Participant::press(QPoint at) {
+    m_pointer = at;
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("mousedown"), QStringLiteral("1")});
+}
+
+bool Participant::moveTo(QPoint to, int count) {
+    const QPoint from = m_pointer;
+    m_pointer = to;
+    return xdotool(moves(from, to, count));
+}
+
+bool Participant::release() {
+    return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 bool Participant::openChatWindow() {
@@ -149,9 +208,9 @@ bool Participant::openChatWindow() {
         m_display.findWindow(QStringLiteral("^Kelvarn Chat$"), kWaitMs);
     if (!window)
         return fail(m_display.error());
-    if (!m_display.moveWindow(*window, kChatWindowAt, kWaitMs))
+    if (!m_display.placeWindow(*window, kChatFrameAt, kWaitMs))
         return fail(m_display.error());
-    const std::optional<QRect> placed = m_display.windowGeometry(*window);
+    const std::optional<QRect> placed = m_display.clientArea(*window);
     if (!placed)
         return fail(m_display.error());
     m_chatWindow = *placed;

@@ -1,8 +1,8 @@
 #pragma once
 
-// One player: a real Kelvarn process alone on an X server of its own, with
-// its own program folder, driven through the mouse and the keyboard and
-// judged by what its screen shows.
+// One player: a real Kelvarn process alone on an X server of its own under a
+// window manager, with its own program folder, driven through the mouse and
+// the keyboard and judged by what its screen shows.
 
 #include "main_window_layout.h"
 #include "x_display.h"
@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace e2e {
 
@@ -25,10 +26,11 @@ int countColour(const QImage& image, QRect area, QRgb colour);
 
 class Participant {
   public:
-    // Without a window manager windows go where they are put: the main window
-    // at the top left, the chat window under it.
-    static constexpr QPoint kMainWindowAt{0, 0};
-    static constexpr QPoint kChatWindowAt{0, 740};
+    // Where the windows' frames go: the main window near the top left, clear
+    // of the screen's edges (the window manager holds back moves across
+    // them), and the chat window under it.
+    static constexpr QPoint kMainFrameAt{40, 40};
+    static constexpr QPoint kChatFrameAt{40, 800};
     static constexpr int kWaitMs = 15000;
 
     explicit Participant(QString role);
@@ -38,19 +40,30 @@ class Participant {
 
     QString role() const { return m_role; }
 
-    // Starts the X server and the program, places the main window and waits
-    // until it shows its user-name box.
+    // Starts the X server with its window manager and the program, places
+    // the main window and waits until it shows its user-name box.
     bool start(const QString& program);
+
+    // Puts the main window back at its place, wherever the last step left it.
+    bool placeMainWindow();
+    // Where the main window's client area is on the screen now.
+    std::optional<QPoint> mainWindowPosition();
 
     // Real input through the X server, at screen pixels; main() and chat()
     // turn a control's place into one.
-    bool click(QPoint at);
+    bool click(QPoint at, int button = 1);
+    bool rightClick(QPoint at);
     bool type(const QString& text);
     bool key(const QString& keys);
     // Clicks into a text box and types over whatever it held.
     bool replaceText(QPoint box, const QString& text);
     // A left-button drag in a straight line, in this many separate moves.
     bool drag(QPoint from, QPoint to, int moves);
+    // A drag in parts, to hold the button while something else happens:
+    // press, any number of moves on from the last point, release.
+    bool press(QPoint at);
+    bool moveTo(QPoint to, int moves);
+    bool release();
 
     // Opens the chat window with the chat button and places it.
     bool openChatWindow();
@@ -81,6 +94,8 @@ class Participant {
   private:
     bool fail(const QString& why);
     bool xdotool(const QStringList& args);
+    // The arguments that move the pointer from `from` to `to` in steps.
+    static QStringList moves(QPoint from, QPoint to, int count);
     bool stillRunning();
     void stopProgram();
 
@@ -88,8 +103,10 @@ class Participant {
     XDisplay m_display;
     QTemporaryDir m_dir;
     QProcess m_program;
+    QString m_mainId;
     QRect m_mainWindow;
     QRect m_chatWindow;
+    QPoint m_pointer;
     QImage m_lastScreen;
     QByteArray m_why;
 };

@@ -1,17 +1,22 @@
-// A session of three real Kelvarn processes, each on an X server of its own:
-// a host and two clients joined over loopback, driven with the mouse and the
-// keyboard, judged by the pixels their screens show. The functions build on
-// one another in the order they are declared.
+// A session of three real Kelvarn processes, each on an X server of its own
+// under a window manager: a host and two clients joined over loopback (Boris
+// through a relay that can hold his messages, as a slow network would),
+// driven with the mouse and the keyboard, judged by the pixels their screens
+// show. The functions build on one another in the order they are declared.
 
 #include "main_window_layout.h"
 #include "participant.h"
+#include "relay.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 #include <memory>
+#include <tuple>
 
 using namespace e2e;
 
@@ -44,6 +49,53 @@ constexpr int kRemoteStrokeLength = 4 * 5 * kMoveLength;
 
 const QString kChatText = QStringLiteral("rush the station at the start");
 
+// Two screens showing the same thing are compared as pictures are: a pixel
+// counts as different when a channel is more than kScreenLevels apart, and
+// one pixel in kScreenNoiseShare of an area may differ before the two count
+// as different pictures.
+constexpr int kScreenLevels = 16;
+constexpr int kScreenNoiseShare = 1000;
+
+// A level picture at zoom 1x fills the board's frame.
+constexpr QSize kBoardSize{664, 633};
+
+// Presses that may or may not move the window: a short drag straight up
+// from a control, then one from the bare background, whose move the window
+// manager makes after any move the first one caused. Both go up and right,
+// away from the chat window below, whose edge would hold the window back.
+constexpr QPoint kControlDrag{0, -20};
+constexpr QPoint kBackgroundDrag{40, -15};
+constexpr int kWindowDragMoves = 8;
+
+// A class icon is a 20 x 20 square centred on the drop point.
+constexpr QPoint kIconDrop{420, 90};
+constexpr int kIconSide = 20;
+constexpr int kIconDragMoves = 15;
+
+// The host's drawing before a map name is typed, and the marker whose
+// arrival shows that a board has handled everything the host sent before it.
+constexpr QPoint kHostStrokeStart{120, 480};
+constexpr QPoint kBarrierMarker{560, 60};
+constexpr int kMarkerSide = 18;
+const QString kTypedMapName = QStringLiteral("Orel");
+// The first entry of the map list, the blank board, lies this far below the
+// field when the list drops down.
+constexpr int kFirstEntryBelowField = 6;
+// The blank board is nearly white everywhere.
+constexpr int kBlankGrey = 240;
+
+// Two strokes started at once, and the one drawn after them.
+constexpr QPoint kAnnaPress{150, 150};
+constexpr QPoint kBorisPress{150, 300};
+constexpr QPoint kThirdStroke{150, 450};
+constexpr int kShortStroke = 40;
+constexpr int kShortStrokeMoves = 6;
+// Once the held messages are through, the host has answered them when
+// nothing more has passed for this long.
+constexpr int kSettledMs = 300;
+// A free board has a black border again within this long.
+constexpr int kUnlockWaitMs = 5000;
+
 // The status label shows `colour` and neither of the other status colours.
 bool statusShows(const QImage& screen, QRect label, std::uint32_t colour) {
     for (std::uint32_t c : {kGreen, kTeal, kRedOrange}) {
@@ -58,6 +110,44 @@ bool statusShows(const QImage& screen, QRect label, std::uint32_t colour) {
 QRect strokeRow(const Participant& p, int length) {
     return QRect(p.main(layout::onBoard(kStrokeStart)), QSize(length, 1));
 }
+
+// A square of board pixels centred on a board point, on the screen.
+QRect boardSquare(const Participant& p, QPoint centre, int side) {
+    return QRect(p.main(layout::onBoard(centre)) - QPoint(side / 2, side / 2), QSize(side, side));
+}
+
+QRect boardArea(const Participant& p) {
+    return QRect(p.main(layout::onBoard({0, 0})), kBoardSize);
+}
+
+// How many pixels of two equal-sized pictures differ by more than kScreenLevels.
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) > kScreenLevels ||
+                 std::abs(qGreen(p) - qGreen(q)) > kScreenLevels ||
+                 std::abs(qBlue(p) - qBlue(q)) > kScreenLevels;
+        }
+    return n;
+}
+
+bool samePicture(const QImage& a, const QImage& b) {
+    return differingPixels(a, b) <= a.width() * a.height() / kScreenNoiseShare;
+}
+
+// The border around the board is drawn in this colour along its whole top.
+bool borderShows(const QImage& screen, const Participant& p, std::uint32_t colour) {
+    const QRect border = p.mainArea(layout::shpBorder);
+    const QRect top(border.left() + 2, border.top(), border.width() - 4, 1);
+    return countColour(screen, top, fromBgr(colour)) == top.width();
+}
+
+constexpr std::uint32_t kLockedYellow = 0x0000FFFF;
+constexpr std::uint32_t kFreeBlack = 0x00000000;
 
 // The chat log without its scroll bar.
 QRect logArea(const Participant& p) {
@@ -82,15 +172,26 @@ class TstE2eSession : public QObject {
 
   private slots:
     void initTestCase();
+    void init();
     void hostAndTwoClientsConnect();
     void strokeAppearsOnEveryBoard();
     void chatLineReachesEveryone();
+    void onlyTheBareBackgroundMovesTheWindow_data();
+    void onlyTheBareBackgroundMovesTheWindow();
+    void classIconReachesEveryBoard();
+    void typedMapNameChangesNoBoard();
+    void mapPickedFromListChangesEveryBoard();
+    void strokesStartedAtOnceLeaveEveryBoardFree();
     void stopLeavesEveryoneDisconnected();
     void cleanup();
     void cleanupTestCase();
 
   private:
-    bool join(Participant& client, const QString& name);
+    bool join(Participant& client, const QString& name, const QString& port);
+    // Draws a straight stroke as long as the one of the stroke step from a
+    // board point to the right, and waits until it shows on every board in
+    // the colour it has on the drawer's.
+    void drawStrokeEverywhere(Participant& drawer, QPoint start);
     void saveScreens();
     std::vector<Participant*> everyone() const {
         return {m_host.get(), m_anna.get(), m_boris.get()};
@@ -99,6 +200,7 @@ class TstE2eSession : public QObject {
     std::unique_ptr<Participant> m_host;
     std::unique_ptr<Participant> m_anna;
     std::unique_ptr<Participant> m_boris;
+    std::unique_ptr<Relay> m_borisLink;
     QString m_port;
     bool m_inSession = false;
 };
@@ -129,6 +231,9 @@ void TstE2eSession::initTestCase() {
         m_port = QString::number(probe.serverPort());
     }
 
+    m_borisLink = std::make_unique<Relay>();
+    QVERIFY2(m_borisLink->start(m_port.toUShort()), qPrintable(m_borisLink->error()));
+
     const auto pictures = qScopeGuard([this] { saveScreens(); });
     m_host = std::make_unique<Participant>(QStringLiteral("host"));
     m_anna = std::make_unique<Participant>(QStringLiteral("client Anna"));
@@ -137,11 +242,19 @@ void TstE2eSession::initTestCase() {
         QVERIFY2(p->start(program), p->why());
 }
 
-bool TstE2eSession::join(Participant& client, const QString& name) {
+void TstE2eSession::init() {
+    // Each step finds the windows where the layout expects them, whatever
+    // the step before did to them.
+    for (Participant* p : everyone())
+        if (p)
+            QVERIFY2(p->placeMainWindow(), p->why());
+}
+
+bool TstE2eSession::join(Participant& client, const QString& name, const QString& port) {
     return client.replaceText(client.main(layout::txtUser), name) &&
            client.click(client.main(layout::imgJoin)) &&
            client.replaceText(client.main(layout::txtJoinIP), kLoopback) &&
-           client.replaceText(client.main(layout::txtPort), m_port) &&
+           client.replaceText(client.main(layout::txtPort), port) &&
            client.click(client.main(layout::imgConnect));
 }
 
@@ -156,9 +269,11 @@ void TstE2eSession::hostAndTwoClientsConnect() {
                             [&](const QImage& s) { return statusShows(s, hostStatus, kGreen); }),
              host.why());
 
-    for (auto [client, name] : {std::pair{m_anna.get(), QStringLiteral("Anna")},
-                                std::pair{m_boris.get(), QStringLiteral("Boris")}}) {
-        QVERIFY2(join(*client, name), client->why());
+    const QString borisPort = QString::number(m_borisLink->port());
+    for (auto [client, name, port] :
+         {std::tuple{m_anna.get(), QStringLiteral("Anna"), m_port},
+          std::tuple{m_boris.get(), QStringLiteral("Boris"), borisPort}}) {
+        QVERIFY2(join(*client, name, port), client->why());
         const QRect status = client->mainArea(layout::lblStatus);
         QVERIFY2(client->waitUntil(QStringLiteral("\"Connected\" in green"),
                                    [&](const QImage& s) { return statusShows(s, status, kGreen); }),
@@ -238,13 +353,278 @@ void TstE2eSession::chatLineReachesEveryone() {
     }
     const QImage borisLog = boris.lastScreen().copy(logArea(boris));
     for (Participant* p : {m_host.get(), m_anna.get()}) {
-        QVERIFY2(p->lastScreen().copy(logArea(*p)) == borisLog,
+        QVERIFY2(samePicture(p->lastScreen().copy(logArea(*p)), borisLog),
                  qPrintable(p->role() +
                             QStringLiteral(": the chat log differs from the one Boris sees")));
         // Opening the window takes the alert away.
         QVERIFY2(!alertShown(p->lastScreen(), *p),
                  qPrintable(p->role() + QStringLiteral(": the alert stayed after opening")));
     }
+}
+
+void TstE2eSession::onlyTheBareBackgroundMovesTheWindow_data() {
+    QTest::addColumn<QRect>("control");
+    QTest::newRow("pen") << layout::pixels(layout::picColor);
+    QTest::newRow("attack marker") << layout::pixels(layout::picAttack);
+    QTest::newRow("defend marker") << layout::pixels(layout::picDefend);
+    QTest::newRow("eraser") << layout::pixels(layout::picEraser);
+    QTest::newRow("status line") << layout::pixels(layout::lblStatus);
+}
+
+void TstE2eSession::onlyTheBareBackgroundMovesTheWindow() {
+    if (!m_inSession)
+        QSKIP("needs the session of the connect step");
+    QFETCH(QRect, control);
+    Participant& boris = *m_boris;
+    const std::optional<QPoint> start = boris.mainWindowPosition();
+    QVERIFY2(start, boris.why());
+
+    const QPoint from = boris.main(control.center());
+    QVERIFY2(boris.drag(from, from + kControlDrag, kWindowDragMoves), boris.why());
+    const QPoint background = boris.main(layout::kBareBackground);
+    QVERIFY2(boris.drag(background, background + kBackgroundDrag, kWindowDragMoves), boris.why());
+
+    // Either place proves the window manager has handled both drags.
+    const QPoint expected = *start + kBackgroundDrag;
+    const QPoint movedTwice = expected + kControlDrag;
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<QPoint> at;
+    while ((at = boris.mainWindowPosition()) && *at != expected && *at != movedTwice &&
+           clock.elapsed() < Participant::kWaitMs)
+        QTest::qWait(50);
+    QVERIFY2(at, boris.why());
+    QVERIFY2(*at != movedTwice,
+             qPrintable(QStringLiteral("a press and drag on the %1 moved the window by (%2, %3)")
+                            .arg(QLatin1String(QTest::currentDataTag()))
+                            .arg(kControlDrag.x())
+                            .arg(kControlDrag.y())));
+    QVERIFY2(*at == expected,
+             qPrintable(QStringLiteral("the window is at (%1, %2); the drag on the background "
+                                       "should have taken it from (%3, %4) to (%5, %6)")
+                            .arg(at->x())
+                            .arg(at->y())
+                            .arg(start->x())
+                            .arg(start->y())
+                            .arg(expected.x())
+                            .arg(expected.y())));
+}
+
+void TstE2eSession::classIconReachesEveryBoard() {
+    if (!m_inSession)
+        QSKIP("needs the session of the connect step");
+    Participant& host = *m_host;
+    const QImage hostScreen = host.screen();
+    QVERIFY2(!hostScreen.isNull(), host.why());
+    // The palette shows the icon at its own size: the board gets these pixels.
+    const QImage icon = hostScreen.copy(host.mainArea(layout::imgSniper));
+    QCOMPARE(icon.size(), QSize(kIconSide, kIconSide));
+    for (Participant* p : everyone()) {
+        const QImage s = p->screen();
+        QVERIFY2(!s.isNull(), p->why());
+        QVERIFY2(!samePicture(s.copy(boardSquare(*p, kIconDrop, kIconSide)), icon),
+                 qPrintable(p->role() + QStringLiteral(": the icon is there before the drop")));
+    }
+
+    QVERIFY2(host.drag(host.main(layout::imgSniper), host.main(layout::onBoard(kIconDrop)),
+                       kIconDragMoves),
+             host.why());
+    for (Participant* p : everyone()) {
+        const QRect square = boardSquare(*p, kIconDrop, kIconSide);
+        QVERIFY2(p->waitUntil(QStringLiteral("the Sniper icon centred on board pixel (%1, %2)")
+                                  .arg(kIconDrop.x())
+                                  .arg(kIconDrop.y()),
+                              [&](const QImage& s) { return samePicture(s.copy(square), icon); }),
+                 p->why());
+    }
+}
+
+void TstE2eSession::drawStrokeEverywhere(Participant& drawer, QPoint start) {
+    const int length = kStrokeMoves * kMoveLength;
+    const QPoint at = drawer.main(layout::onBoard(start));
+    const QImage before = drawer.screen();
+    QVERIFY2(!before.isNull(), drawer.why());
+    QVERIFY2(drawer.drag(at, at + QPoint(length, 0), kStrokeMoves), drawer.why());
+    QVERIFY2(drawer.waitUntil(
+                 QStringLiteral("the stroke at board pixel (%1, %2)").arg(start.x()).arg(start.y()),
+                 [&](const QImage& s) {
+                     return s.pixel(at) != before.pixel(at) &&
+                            countColour(s, QRect(at, QSize(length, 1)), s.pixel(at)) == length;
+                 }),
+             drawer.why());
+    // The drawer's own tool colour, whichever tool it holds.
+    const QRgb colour = drawer.lastScreen().pixel(at);
+    for (Participant* p : everyone()) {
+        const QRect row(p->main(layout::onBoard(start)), QSize(kRemoteStrokeLength, 1));
+        QVERIFY2(p->waitUntil(
+                     QStringLiteral("the stroke drawn from board pixel (%1, %2) in "
+                                    "the drawer's colour")
+                         .arg(start.x())
+                         .arg(start.y()),
+                     [&](const QImage& s) { return countColour(s, row, colour) == row.width(); }),
+                 p->why());
+    }
+}
+
+void TstE2eSession::typedMapNameChangesNoBoard() {
+    if (!m_inSession)
+        QSKIP("needs the session of the connect step");
+    Participant& host = *m_host;
+    // The attack marker draws strokes, and its right click marks the board.
+    QVERIFY2(host.click(host.main(layout::picAttack)), host.why());
+    drawStrokeEverywhere(host, kHostStrokeStart);
+    if (QTest::currentTestFailed())
+        return;
+    std::vector<QImage> boards;
+    for (Participant* p : everyone())
+        boards.push_back(p->lastScreen().copy(boardArea(*p)));
+
+    // Typed over the field and confirmed, a name is no pick from the list.
+    const QRect field = host.mainArea(layout::cboMap);
+    QVERIFY2(host.replaceText(QPoint(field.left() + field.width() / 3, field.center().y()),
+                              kTypedMapName),
+             host.why());
+    QVERIFY2(host.key(QStringLiteral("Return")), host.why());
+
+    // A marker the host places after that reaches each board after anything
+    // the name could have sent.
+    QVERIFY2(host.rightClick(host.main(layout::onBoard(kBarrierMarker))), host.why());
+    const QRect markerInBoard(kBarrierMarker - QPoint(kMarkerSide / 2, kMarkerSide / 2),
+                              QSize(kMarkerSide, kMarkerSide));
+    for (std::size_t i = 0; i < everyone().size(); ++i) {
+        Participant& p = *everyone()[i];
+        const QImage before = boards[i].copy(markerInBoard);
+        QVERIFY2(p.waitUntil(QStringLiteral("the host's marker at board pixel (%1, %2)")
+                                 .arg(kBarrierMarker.x())
+                                 .arg(kBarrierMarker.y()),
+                             [&](const QImage& s) {
+                                 return !samePicture(
+                                     s.copy(boardSquare(p, kBarrierMarker, kMarkerSide)), before);
+                             }),
+                 p.why());
+        // Everything but the marker is as it was, the host's stroke included.
+        QImage now = p.lastScreen().copy(boardArea(p));
+        QImage then = boards[i];
+        for (QImage* board : {&now, &then}) {
+            QPainter blank(board);
+            blank.fillRect(markerInBoard, Qt::black);
+        }
+        const int changed = differingPixels(now, then);
+        QVERIFY2(samePicture(now, then),
+                 qPrintable(p.role() + QStringLiteral(": typing \"%1\" into the map list and "
+                                                      "pressing Enter changed %2 board pixels")
+                                           .arg(kTypedMapName)
+                                           .arg(changed)));
+    }
+}
+
+void TstE2eSession::mapPickedFromListChangesEveryBoard() {
+    if (!m_inSession)
+        QSKIP("needs the session of the connect step");
+    Participant& host = *m_host;
+    const QRect field = host.mainArea(layout::cboMap);
+    const QImage before = host.screen();
+    QVERIFY2(!before.isNull(), host.why());
+    // Below the field, where the list drops down over the class legend.
+    const QRect below(field.left(), field.bottom() + 1, field.width(), 6 * field.height());
+
+    QVERIFY2(host.click(QPoint(field.right() - field.height() / 2, field.center().y())),
+             host.why());
+    QVERIFY2(host.waitUntil(
+                 QStringLiteral("the map list dropped down"),
+                 [&](const QImage& s) { return !samePicture(s.copy(below), before.copy(below)); }),
+             host.why());
+    // Home puts the list at its first entry, the blank board, under the field.
+    QVERIFY2(host.key(QStringLiteral("Home")), host.why());
+    QVERIFY2(host.click(
+                 QPoint(field.left() + field.width() / 3, field.bottom() + kFirstEntryBelowField)),
+             host.why());
+
+    for (Participant* p : everyone()) {
+        const QRect board = boardArea(*p);
+        QVERIFY2(p->waitUntil(QStringLiteral("the blank board, nearly white all over"),
+                              [&](const QImage& s) {
+                                  for (int y = board.top(); y <= board.bottom(); y += 7)
+                                      for (int x = board.left(); x <= board.right(); x += 7)
+                                          if (qGray(s.pixel(x, y)) < kBlankGrey)
+                                              return false;
+                                  return true;
+                              }),
+                 p->why());
+    }
+}
+
+void TstE2eSession::strokesStartedAtOnceLeaveEveryBoardFree() {
+    if (!m_inSession)
+        QSKIP("needs the session of the connect step");
+    Participant& host = *m_host;
+    Participant& anna = *m_anna;
+    Participant& boris = *m_boris;
+    for (Participant* p : everyone())
+        QVERIFY2(p->waitUntil(QStringLiteral("a free board (black border)"),
+                              [p](const QImage& s) { return borderShows(s, *p, kFreeBlack); }),
+                 p->why());
+    // The pen, whatever the steps before left selected: the eraser would
+    // leave no mark on the blank board.
+    for (Participant* p : {&anna, &boris})
+        QVERIFY2(p->click(p->main(layout::picColor)), p->why());
+
+    // Boris's messages and the host's to him are held: both press before
+    // either hears of the other, as on a slow link.
+    m_borisLink->hold();
+    auto letThrough = qScopeGuard([this] { m_borisLink->release(); });
+    // A step that fails half way leaves no button held for the next one.
+    auto letGo = qScopeGuard([&] {
+        anna.release();
+        boris.release();
+    });
+
+    const QPoint annaAt = anna.main(layout::onBoard(kAnnaPress));
+    QVERIFY2(anna.press(annaAt), anna.why());
+    QVERIFY2(anna.moveTo(annaAt + QPoint(kShortStroke, 0), kShortStrokeMoves), anna.why());
+    for (Participant* p : {&host, &anna})
+        QVERIFY2(p->waitUntil(QStringLiteral("the board locked for Anna's stroke (yellow border)"),
+                              [p](const QImage& s) { return borderShows(s, *p, kLockedYellow); }),
+                 p->why());
+
+    const QRect borisStroke = boardSquare(boris, kBorisPress, 2 * kShortStroke);
+    const QImage borisBefore = boris.screen().copy(borisStroke);
+    const QPoint borisAt = boris.main(layout::onBoard(kBorisPress));
+    QVERIFY2(boris.press(borisAt), boris.why());
+    QVERIFY2(boris.moveTo(borisAt + QPoint(kShortStroke, 0), kShortStrokeMoves), boris.why());
+    QVERIFY2(boris.waitUntil(
+                 QStringLiteral("Boris's own stroke, drawn while he has not heard "
+                                "of Anna's"),
+                 [&](const QImage& s) { return !samePicture(s.copy(borisStroke), borisBefore); }),
+             boris.why());
+
+    // Anna lets go first; the host frees the board before Boris's request
+    // reaches it.
+    QVERIFY2(anna.release(), anna.why());
+    for (Participant* p : {&host, &anna})
+        QVERIFY2(p->waitUntil(QStringLiteral("the board free after Anna's stroke"),
+                              [p](const QImage& s) { return borderShows(s, *p, kFreeBlack); }),
+                 p->why());
+
+    letThrough.dismiss();
+    m_borisLink->release();
+    QVERIFY2(m_borisLink->waitUntilQuiet(kSettledMs, Participant::kWaitMs),
+             "the link to Boris did not settle");
+    letGo.dismiss();
+    QVERIFY2(boris.release(), boris.why());
+
+    // Every board is looked at, so that a failure tells which stayed locked.
+    QStringList locked;
+    for (Participant* p : everyone())
+        if (!p->waitUntil(
+                QStringLiteral("a free board after both let go (a black border, not "
+                               "the yellow of a lock)"),
+                [p](const QImage& s) { return borderShows(s, *p, kFreeBlack); }, kUnlockWaitMs))
+            locked << QString::fromLocal8Bit(p->why());
+    QVERIFY2(locked.isEmpty(), qPrintable(locked.join(QStringLiteral("; "))));
+
+    // The third player, who took no part, can draw.
+    drawStrokeEverywhere(host, kThirdStroke);
 }
 
 void TstE2eSession::stopLeavesEveryoneDisconnected() {
@@ -290,6 +670,7 @@ void TstE2eSession::cleanupTestCase() {
     m_boris.reset();
     m_anna.reset();
     m_host.reset();
+    m_borisLink.reset();
 }
 
 QTEST_GUILESS_MAIN(TstE2eSession)

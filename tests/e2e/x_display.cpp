@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
@@ -222,16 +223,92 @@ bool XDisplay::start() {
     const ToolResult probe = xdotool({QStringLiteral("getdisplaygeometry")});
     if (!probe.ok)
         return fail(QStringLiteral("X server %1 does not answer: %2").arg(m_name, probe.error));
-    return true;
+    return startWindowManager();
+}
+
+bool XDisplay::startWindowManager() {
+    const QString log = m_dir.filePath(QStringLiteral("openbox.log"));
+    const auto managerLog = [&log] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).trimmed()
+                                           : QString();
+    };
+    // Its settings and state live in the test's folder: the defaults, whatever
+    // the account running the test has configured for itself.
+    QProcessEnvironment env = environment();
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        env.insert(QLatin1String(folder), m_dir.filePath(QLatin1String(folder)));
+    m_windowManager.setProgram(QStringLiteral("openbox"));
+    m_windowManager.setArguments({QStringLiteral("--sm-disable")});
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.setStandardInputFile(QProcess::nullDevice());
+    m_windowManager.setStandardOutputFile(log);
+    m_windowManager.setStandardErrorFile(log, QIODevice::Append);
+    tieToParent(m_windowManager);
+    m_windowManager.start();
+    if (!m_windowManager.waitForStarted(kStartTimeoutMs))
+        return fail(QStringLiteral("the window manager openbox could not be started (%1); "
+                                   "scripts/setup installs it")
+                        .arg(m_windowManager.errorString()));
+
+    // It is in charge once it has put up the window that names it; windows
+    // mapped before that would go unframed.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const std::optional<QString> name = windowManagerName();
+        if (name == QLatin1String(kWindowManager))
+            return true;
+        if (m_windowManager.state() == QProcess::NotRunning)
+            return fail(QStringLiteral("openbox ended at start: ") + managerLog());
+        if (clock.elapsed() > kStartTimeoutMs)
+            return fail(
+                QStringLiteral("openbox did not take over %1 within %2 ms (%3): %4")
+                    .arg(m_name)
+                    .arg(kStartTimeoutMs)
+                    .arg(name ? QStringLiteral("the screen names \"%1\"").arg(*name) : m_error)
+                    .arg(managerLog()));
+        QTest::qWait(kPollMs);
+    }
+}
+
+std::optional<QString> XDisplay::windowManagerName() {
+    // The root names a window that the manager keeps, and that window
+    // carries the manager's name.
+    const ToolResult check =
+        x11Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                          QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!check.ok) {
+        m_error = check.error;
+        return std::nullopt;
+    }
+    static const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-fA-F]+)"));
+    const QRegularExpressionMatch m = id.match(QString::fromLatin1(check.output));
+    if (!m.hasMatch()) {
+        m_error = QStringLiteral("no window manager announced yet");
+        return std::nullopt;
+    }
+    const ToolResult named = x11Tool(QStringLiteral("xprop"),
+                                     {QStringLiteral("-id"), m.captured(1),
+                                      QStringLiteral("-notype"), QStringLiteral("_NET_WM_NAME")});
+    static const QRegularExpression quoted(QStringLiteral("= \"(.*)\""));
+    const QRegularExpressionMatch n = quoted.match(QString::fromUtf8(named.output));
+    if (!named.ok || !n.hasMatch()) {
+        m_error = named.ok ? QStringLiteral("the window manager has no name yet") : named.error;
+        return std::nullopt;
+    }
+    return n.captured(1);
 }
 
 void XDisplay::stop() {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(3000)) {
-        m_server.kill();
-        m_server.waitForFinished(3000);
+    for (QProcess* p : {&m_windowManager, &m_server}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
     }
 }
 
@@ -244,6 +321,11 @@ QProcessEnvironment XDisplay::environment() const {
 
 ToolResult XDisplay::xdotool(const QStringList& args, int timeoutMs) const {
     return runTool(QStringLiteral("xdotool"), args, environment(), timeoutMs);
+}
+
+ToolResult XDisplay::x11Tool(const QString& program, const QStringList& args) const {
+    return runTool(program, QStringList{QStringLiteral("-display"), m_name} + args, environment(),
+                   kToolTimeoutMs);
 }
 
 QImage XDisplay::screenshot() {
@@ -280,47 +362,84 @@ std::optional<QString> XDisplay::findWindow(const QString& namePattern, int time
     }
 }
 
-std::optional<QRect> XDisplay::windowGeometry(const QString& window) {
-    const ToolResult shell =
-        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    if (!shell.ok) {
-        m_error = shell.error;
+std::optional<QRect> XDisplay::clientArea(const QString& window) {
+    // xwininfo, because xdotool counts a framed window's offset in its
+    // frame twice.
+    const ToolResult info = x11Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    if (!info.ok) {
+        m_error = info.error;
         return std::nullopt;
     }
     QHash<QString, int> values;
-    static const QRegularExpression line(QStringLiteral("^(\\w+)=(-?\\d+)$"),
+    static const QRegularExpression line(QStringLiteral("^\\s*([A-Za-z -]+):\\s+(-?\\d+)\\s*$"),
                                          QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(QString::fromLatin1(shell.output)); it.hasNext();) {
+    for (auto it = line.globalMatch(QString::fromLatin1(info.output)); it.hasNext();) {
         const auto m = it.next();
         values.insert(m.captured(1), m.captured(2).toInt());
     }
-    for (const char* key : {"X", "Y", "WIDTH", "HEIGHT"}) {
-        if (!values.contains(QLatin1String(key))) {
-            m_error = QStringLiteral("xdotool gave no %1 for window %2").arg(key, window);
+    const QStringList keys = {QStringLiteral("Absolute upper-left X"),
+                              QStringLiteral("Absolute upper-left Y"), QStringLiteral("Width"),
+                              QStringLiteral("Height")};
+    for (const QString& key : keys) {
+        if (!values.contains(key)) {
+            m_error = QStringLiteral("xwininfo gave no \"%1\" for window %2").arg(key, window);
             return std::nullopt;
         }
     }
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+    return QRect(values.value(keys[0]), values.value(keys[1]), values.value(keys[2]),
+                 values.value(keys[3]));
 }
 
-bool XDisplay::moveWindow(const QString& window, QPoint topLeft, int timeoutMs) {
+std::optional<QMargins> XDisplay::frameExtents(const QString& window, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    static const QRegularExpression extents(
+        QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
+    for (;;) {
+        const ToolResult prop = x11Tool(QStringLiteral("xprop"),
+                                        {QStringLiteral("-id"), window, QStringLiteral("-notype"),
+                                         QStringLiteral("_NET_FRAME_EXTENTS")});
+        const QRegularExpressionMatch m = extents.match(QString::fromLatin1(prop.output));
+        if (prop.ok && m.hasMatch())
+            return QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(),
+                            m.captured(4).toInt());
+        if (clock.elapsed() > timeoutMs) {
+            m_error = prop.ok ? QStringLiteral("%1 did not frame window %2 within %3 ms")
+                                    .arg(QLatin1String(kWindowManager), window)
+                                    .arg(timeoutMs)
+                              : prop.error;
+            return std::nullopt;
+        }
+        QTest::qWait(kPollMs);
+    }
+}
+
+bool XDisplay::placeWindow(const QString& window, QPoint frameTopLeft, int timeoutMs) {
+    const std::optional<QMargins> frame = frameExtents(window, timeoutMs);
+    if (!frame)
+        return false;
+    // The program's windows keep their client area where they are asked to
+    // put it (static gravity); the frame goes round it.
+    const QPoint target = frameTopLeft + QPoint(frame->left(), frame->top());
     const ToolResult moved = xdotool({QStringLiteral("windowmove"), window,
-                                      QString::number(topLeft.x()), QString::number(topLeft.y())});
+                                      QString::number(target.x()), QString::number(target.y())});
     if (!moved.ok)
         return fail(moved.error);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        const std::optional<QRect> at = windowGeometry(window);
-        if (at && at->topLeft() == topLeft)
+        const std::optional<QRect> at = clientArea(window);
+        if (at && at->topLeft() == target)
             return true;
         if (clock.elapsed() > timeoutMs)
-            return fail(QStringLiteral("window %1 on %2 did not move to (%3, %4) within %5 ms")
+            return fail(QStringLiteral("window %1 on %2 did not move to (%3, %4) within %5 ms; "
+                                       "it is at (%6, %7)")
                             .arg(window, m_name)
-                            .arg(topLeft.x())
-                            .arg(topLeft.y())
-                            .arg(timeoutMs));
+                            .arg(target.x())
+                            .arg(target.y())
+                            .arg(timeoutMs)
+                            .arg(at ? at->x() : -1)
+                            .arg(at ? at->y() : -1));
         QTest::qWait(kPollMs);
     }
 }

@@ -1,10 +1,14 @@
 #pragma once
 
-// An X server of the test's own (Xvfb on a display number nobody uses), with
-// the outside tools that act on it as a player would: xdotool for the mouse,
-// the keyboard and window placement, xwd for what the screen shows.
+// An X server of the test's own (Xvfb on a display number nobody uses) with a
+// real window manager on it (openbox, which frames, focuses and moves the
+// windows as a player's desktop does), and the outside tools that act on it as
+// a player would: xdotool for the mouse, the keyboard and window placement,
+// xwd for what the screen shows, xprop and xwininfo for what the window
+// manager made of the windows.
 
 #include <QImage>
+#include <QMargins>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -37,15 +41,19 @@ void tieToParent(QProcess& process);
 class XDisplay {
   public:
     static constexpr QSize kScreenSize{1280, 1024};
+    // The window manager's name, as it announces itself on the screen.
+    static constexpr const char* kWindowManager = "Openbox";
 
     XDisplay() = default;
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
 
-    // Starts Xvfb on the first free display number and waits until it takes
-    // connections. False with error() set when it does not come up.
+    // Starts Xvfb on the first free display number, waits until it takes
+    // connections, then starts openbox on it and waits until openbox manages
+    // the screen. False with error() set when either does not come up.
     bool start();
+    // Ends the window manager, then the server.
     void stop();
 
     QString name() const { return m_name; }
@@ -60,12 +68,15 @@ class XDisplay {
     // The first visible window whose name matches the regular expression,
     // polled until timeoutMs.
     std::optional<QString> findWindow(const QString& namePattern, int timeoutMs);
-    // Position and size of a window on the screen; no window manager runs,
-    // so it has no frame and this is its client area.
-    std::optional<QRect> windowGeometry(const QString& window);
-    // Places a window's top left corner on the screen and waits until the
-    // server has moved it.
-    bool moveWindow(const QString& window, QPoint topLeft, int timeoutMs);
+    // Position and size of a window's client area on the screen, inside the
+    // frame the window manager put around it.
+    std::optional<QRect> clientArea(const QString& window);
+    // The frame's width on each side of the client area, once the window
+    // manager has taken the window in, polled until timeoutMs.
+    std::optional<QMargins> frameExtents(const QString& window, int timeoutMs);
+    // Places a managed window so that its frame's top left corner is at
+    // frameTopLeft, and waits until it is there.
+    bool placeWindow(const QString& window, QPoint frameTopLeft, int timeoutMs);
 
     QString error() const { return m_error; }
 
@@ -74,8 +85,15 @@ class XDisplay {
     static constexpr int kStartTimeoutMs = 10000;
 
     bool fail(const QString& why);
+    bool startWindowManager();
+    // The name the running window manager announces, or nothing while none
+    // has taken the screen over.
+    std::optional<QString> windowManagerName();
+    // xprop or xwininfo with these arguments against this display.
+    ToolResult x11Tool(const QString& program, const QStringList& args) const;
 
     QProcess m_server;
+    QProcess m_windowManager;
     QTemporaryDir m_dir;
     QString m_name;
     QString m_error;

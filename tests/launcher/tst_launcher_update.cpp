@@ -1,6 +1,7 @@
 #include "http_responder.h"
 #include "launcher_doubles.h"
 
+#include "common/platform.h"
 #include "launcher/frm_update.h"
 #include "launcher/program_files.h"
 #include "launcher/update_settings.h"
@@ -95,6 +96,8 @@ class TstLauncherUpdate : public QObject {
     void refusedSignature_data();
     void refusedSignature();
     void unreplaceableProgram();
+    void installedCopy_data();
+    void installedCopy();
     void closedDuringDownload();
     void failedTransferChangesNothing();
 };
@@ -268,6 +271,57 @@ void TstLauncherUpdate::unreplaceableProgram() {
     QCOMPARE(f.prompts.messages[0].text, QString::fromLatin1(frmUpdate::kNotInstalledText));
     QCOMPARE(f.platform.opened, QStringList{f.programPath()});
 #endif
+}
+
+void TstLauncherUpdate::installedCopy_data() {
+    QTest::addColumn<bool>("readOnly"); // else the installation's marker file
+    QTest::addColumn<QByteArray>("remote");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("marked, newer published") << false << QByteArray("2.2.0") << true;
+    QTest::newRow("marked, same version") << false << QByteArray("2.1.1") << false;
+    QTest::newRow("marked, no answer") << false << QByteArray() << false;
+    QTest::newRow("read-only, newer published") << true << QByteArray("2.2.0") << true;
+}
+
+void TstLauncherUpdate::installedCopy() {
+    QFETCH(bool, readOnly);
+    QFETCH(QByteArray, remote);
+    QFETCH(bool, told);
+
+    Fixture f;
+    f.publish(remote, programBytes(2048));
+    f.prompts.answers = {true}; // would accept an offer, if one were made
+    const QFile::Permissions writable = QFile::permissions(f.dir.path());
+    if (readOnly) {
+        QVERIFY(QFile::setPermissions(f.dir.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther));
+        if (QFileInfo(f.dir.path()).isWritable()) {
+            QFile::setPermissions(f.dir.path(), writable);
+            QSKIP("this user may write into any folder");
+        }
+    } else {
+        writeFile(f.dir.filePath(QString::fromLatin1(kelvarn::kInstalledMarker)), "installed\n");
+    }
+
+    frmUpdate& form = f.load();
+    QFile::setPermissions(f.dir.path(), writable);
+
+    QVERIFY(form.hasEnded());
+    QVERIFY(!form.windowHandle());
+    QVERIFY(f.prompts.questions.isEmpty());
+    QVERIFY(f.platform.downloads.isEmpty());
+    QVERIFY(!f.server.requested.contains(kRemoteProgramPath));
+    QVERIFY(f.untouched());
+    QCOMPARE(f.platform.opened, QStringList{f.programPath()});
+    if (told) {
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QCOMPARE(f.prompts.messages[0].title, QStringLiteral("AutoUpdate"));
+        QCOMPARE(f.prompts.messages[0].text,
+                 QString::fromLatin1(frmUpdate::kUpdatesFromPackageText));
+    } else {
+        QVERIFY(f.prompts.messages.isEmpty());
+    }
 }
 
 void TstLauncherUpdate::closedDuringDownload() {

@@ -21,6 +21,7 @@ class ScriptedPrompts final : public Prompts {
     QStringList inputPrompts;
     std::deque<std::optional<QString>> inputs;
     std::deque<std::optional<std::uint32_t>> colors;
+    QList<std::uint32_t> colorInitials; // the colour each colour dialog opened on
     std::deque<std::optional<QString>> files;
     std::deque<Answer> answers;
 
@@ -40,7 +41,10 @@ class ScriptedPrompts final : public Prompts {
         inputPrompts.push_back(prompt);
         return take(inputs);
     }
-    std::optional<std::uint32_t> color(std::uint32_t) override { return take(colors); }
+    std::optional<std::uint32_t> color(std::uint32_t initial) override {
+        colorInitials.push_back(initial);
+        return take(colors);
+    }
     std::optional<QString> openFile(const QString&, const QString&, const QString&) override {
         return take(files);
     }

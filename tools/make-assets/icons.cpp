@@ -3,15 +3,19 @@
 
 #include "buttons.h"
 #include "common/assets.h"
+#include "common/program.h"
 #include "drawers.h"
 #include "output.h"
 #include "pixelart.h"
 #include "strokefont.h"
+#include "vectorart.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+
+#include <algorithm>
 
 namespace assetgen {
 
@@ -180,11 +184,12 @@ QPainterPath pistolPath() {
     return gun.simplified();
 }
 
-QImage emblem() {
-    QImage img(174, 159, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
+// The emblem of the info window: the program's initial in brass with two
+// pistols crossed over it and, when asked for, its name beneath, on a
+// 174 x 159 picture.
+Shapes emblemShapes(bool withName) {
+    Shapes shapes;
+    const QColor ink(46, 28, 8);
 
     // Stylised letters: the program's initial large, its name beneath, in brass.
     QLinearGradient brass(0, 60, 0, 150);
@@ -195,30 +200,33 @@ QImage emblem() {
     big.capHeight = 84;
     big.weight = 17;
     const QPainterPath k = letterPath(QStringLiteral("K"), big).translated(58, 122);
-    const QPainterPath kOutline = [&] {
-        QPainterPathStroker s;
-        s.setWidth(big.weight);
-        s.setCapStyle(Qt::SquareCap);
-        s.setJoinStyle(Qt::MiterJoin);
-        return s.createStroke(k).simplified();
-    }();
-    p.setPen(QPen(QColor(46, 28, 8), 3.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(brass);
-    p.drawPath(kOutline);
+    QPainterPathStroker kStroker;
+    kStroker.setWidth(big.weight);
+    kStroker.setCapStyle(Qt::SquareCap);
+    kStroker.setJoinStyle(Qt::MiterJoin);
+    shapes.push_back({kStroker.createStroke(k).simplified(),
+                      {},
+                      QPen(ink, 3.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin),
+                      brass});
 
-    Lettering name;
-    name.capHeight = 17;
-    name.weight = 4.2;
-    name.tracking = 0.32;
-    const QString title = QStringLiteral("KELVARN");
-    const QPainterPath namePath =
-        letterPath(title, name).translated(87 - letterWidth(title, name) / 2, 152);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(
-        QPen(QColor(46, 28, 8), name.weight + 3.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.drawPath(namePath);
-    p.setPen(QPen(QColor(244, 206, 110), name.weight, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.drawPath(namePath);
+    if (withName) {
+        Lettering name;
+        name.capHeight = 17;
+        name.weight = 4.2;
+        name.tracking = 0.32;
+        const QString title = QStringLiteral("KELVARN");
+        const QPainterPath namePath =
+            letterPath(title, name).translated(87 - letterWidth(title, name) / 2, 152);
+        shapes.push_back({namePath,
+                          {},
+                          QPen(ink, name.weight + 3.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin),
+                          Qt::NoBrush});
+        shapes.push_back(
+            {namePath,
+             {},
+             QPen(QColor(244, 206, 110), name.weight, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin),
+             Qt::NoBrush});
+    }
 
     // Two pistols crossed over the letters, muzzles up and outwards.
     const QPainterPath gun = pistolPath();
@@ -226,29 +234,37 @@ QImage emblem() {
     steel.setColorAt(0, QColor(120, 126, 136));
     steel.setColorAt(0.4, QColor(62, 66, 74));
     steel.setColorAt(1, QColor(28, 30, 34));
+    // Wooden grip plates and a line of light along the slide.
+    QPainterPath plate;
+    plate.moveTo(-11, 6);
+    plate.lineTo(-1, 6);
+    plate.lineTo(-4, 30);
+    plate.lineTo(-15, 30);
+    plate.closeSubpath();
+    QPainterPath light;
+    light.moveTo(-10, -10);
+    light.lineTo(48, -10);
     for (int side : {-1, 1}) {
-        p.save();
         // The grip sits on one side and the muzzle reaches across to the other.
-        p.translate(87 + side * 30, 84);
-        p.scale(-side * 1.3, 1.3);
-        p.rotate(-40);
-        p.setPen(QPen(QColor(12, 12, 14), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(steel);
-        p.drawPath(gun);
-        // Wooden grip plates and a line of light along the slide.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(120, 64, 30));
-        QPainterPath plate;
-        plate.moveTo(-11, 6);
-        plate.lineTo(-1, 6);
-        plate.lineTo(-4, 30);
-        plate.lineTo(-15, 30);
-        plate.closeSubpath();
-        p.drawPath(plate);
-        p.setPen(QPen(QColor(200, 206, 214, 180), 1.5));
-        p.drawLine(QPointF(-10, -10), QPointF(48, -10));
-        p.restore();
+        QTransform t;
+        t.translate(87 + side * 30, 84);
+        t.scale(-side * 1.3, 1.3);
+        t.rotate(-40);
+        shapes.push_back({gun, t,
+                          QPen(QColor(12, 12, 14), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin),
+                          steel});
+        shapes.push_back({plate, t, Qt::NoPen, QColor(120, 64, 30)});
+        shapes.push_back({light, t, QPen(QColor(200, 206, 214, 180), 1.5), Qt::NoBrush, true});
     }
+    return shapes;
+}
+
+QImage emblem() {
+    QImage img(174, 159, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintShapes(p, emblemShapes(true));
     p.end();
     return img.convertToFormat(QImage::Format_ARGB32);
 }
@@ -264,6 +280,21 @@ void drawIcons(Output& out) {
     out.png(kChatAlert, chatButton(qRgb(255, 128, 64)));
     out.png(kEraser, eraser());
     out.png(kEmblem, emblem());
+}
+
+void drawDesktopIcons(Output& out) {
+    // The emblem without its name, which no one could read at these sizes,
+    // with a little air around it as desktop icons have.
+    const Shapes shapes = emblemShapes(false);
+    const QRectF bounds = boundsOf(shapes);
+    const double air = std::max(bounds.width(), bounds.height()) * 0.03;
+    const QRectF view = bounds.adjusted(-air, -air, air, air);
+    const QString name = kelvarn::kDesktopId;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        out.installed(QStringLiteral("desktop/hicolor/%1x%1/apps/%2.png").arg(size).arg(name),
+                      encodePng(renderSquare(shapes, view, size)));
+    out.installed(QStringLiteral("desktop/hicolor/scalable/apps/%1.svg").arg(name),
+                  svgSquare(shapes, view, 256));
 }
 
 } // namespace assetgen

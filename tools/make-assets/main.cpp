@@ -1,7 +1,8 @@
 // make-assets [folder]: draws every picture and the click sound of Kelvarn
 // into folder (default: the source tree's resources/), together with the
-// resource collection file kelvarn.qrc. The output is the same, byte for byte,
-// on every run.
+// resource collection file kelvarn.qrc, and the icons a desktop shows for the
+// installed program (folder/desktop/, not compiled in). The output is the
+// same, byte for byte, on every run.
 
 #include "drawers.h"
 #include "output.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     assetgen::drawSkin(out);
     assetgen::drawButtons(out);
     assetgen::drawIcons(out);
+    assetgen::drawDesktopIcons(out);
     assetgen::drawMarkers(out);
     assetgen::drawClassIcons(out);
     assetgen::drawSound(out);

@@ -28,12 +28,26 @@ void Output::store(const QString& resourcePath, const QByteArray& bytes) {
         fail(QStringLiteral("%1 is not listed in assets.h").arg(resourcePath));
     if (m_written.contains(resourcePath))
         fail(QStringLiteral("%1 drawn twice").arg(resourcePath));
-    const QString file = QDir(m_folder).filePath(relativeOf(resourcePath));
+    write(relativeOf(resourcePath), bytes);
+    m_written << resourcePath;
+}
+
+void Output::installed(const QString& relativePath, const QByteArray& bytes) {
+    // Kept apart from the compiled-in pictures, so the two can never mix.
+    if (!relativePath.startsWith(QLatin1String("desktop/")))
+        fail(QStringLiteral("%1 is not under desktop/").arg(relativePath));
+    if (m_installed.contains(relativePath))
+        fail(QStringLiteral("%1 drawn twice").arg(relativePath));
+    write(relativePath, bytes);
+    m_installed << relativePath;
+}
+
+void Output::write(const QString& relativePath, const QByteArray& bytes) {
+    const QString file = QDir(m_folder).filePath(relativePath);
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         fail(QStringLiteral("cannot write %1").arg(file));
-    m_written << resourcePath;
 }
 
 static QByteArray encode(QImage image, const char* format, int quality) {
@@ -50,8 +64,12 @@ static QByteArray encode(QImage image, const char* format, int quality) {
     return bytes;
 }
 
+QByteArray encodePng(const QImage& image) {
+    return encode(image, "png", -1);
+}
+
 void Output::png(const QString& resourcePath, const QImage& image) {
-    store(resourcePath, encode(image, "png", -1));
+    store(resourcePath, encodePng(image));
 }
 
 void Output::jpeg(const QString& resourcePath, const QImage& image, int quality) {

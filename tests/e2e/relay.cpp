@@ -1,0 +1,171 @@
+#include "relay.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace e2e {
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+qint64 nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+// Lives in the relay's thread and owns every socket there.
+class RelayWorker : public QObject {
+  public:
+    std::atomic<qint64> lastTraffic{0};
+
+    quint16 listen(quint16 targetPort) {
+        m_target = targetPort;
+        m_server = new QTcpServer(this);
+        QObject::connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        return m_server->listen(QHostAddress::LocalHost, 0) ? m_server->serverPort() : 0;
+    }
+
+    void setHeld(bool held) {
+        m_held = held;
+        for (auto& link : m_links)
+            pump(*link);
+    }
+
+    // Everything goes in this thread, which its sockets belong to.
+    void shutDown() {
+        for (auto& link : m_links)
+            for (QTcpSocket* s : {link->player, link->host}) {
+                QObject::disconnect(s, nullptr, this, nullptr);
+                s->abort();
+                delete s;
+            }
+        m_links.clear();
+        delete m_server;
+        m_server = nullptr;
+    }
+
+  private:
+    // One connection as two sockets, with what is kept for each side.
+    struct Link {
+        QTcpSocket* player = nullptr;
+        QTcpSocket* host = nullptr;
+        QByteArray toHost;
+        QByteArray toPlayer;
+        bool playerGone = false;
+        bool hostGone = false;
+    };
+
+    void accept() {
+        while (QTcpSocket* player = m_server->nextPendingConnection()) {
+            auto link = std::make_unique<Link>();
+            Link* l = link.get();
+            l->player = player;
+            player->setParent(this);
+            l->host = new QTcpSocket(this);
+            const auto keep = [this, l](QTcpSocket* from, QByteArray& into) {
+                into += from->readAll();
+                lastTraffic = nowMs();
+                pump(*l);
+            };
+            QObject::connect(player, &QTcpSocket::readyRead, this,
+                             [l, keep] { keep(l->player, l->toHost); });
+            QObject::connect(l->host, &QTcpSocket::readyRead, this,
+                             [l, keep] { keep(l->host, l->toPlayer); });
+            QObject::connect(l->host, &QTcpSocket::connected, this, [this, l] { pump(*l); });
+            QObject::connect(player, &QTcpSocket::disconnected, this, [this, l] {
+                l->playerGone = true;
+                pump(*l);
+            });
+            QObject::connect(l->host, &QTcpSocket::disconnected, this, [this, l] {
+                l->hostGone = true;
+                pump(*l);
+            });
+            QObject::connect(l->host, &QTcpSocket::errorOccurred, this, [l] {
+                if (l->host->state() != QAbstractSocket::ConnectedState)
+                    l->player->disconnectFromHost();
+            });
+            m_links.push_back(std::move(link));
+            l->host->connectToHost(QHostAddress::LocalHost, m_target);
+        }
+    }
+
+    // Passes on what is kept, unless held; a side that has gone is followed
+    // once all it sent has been passed on.
+    void pump(Link& l) {
+        if (m_held)
+            return;
+        if (!l.toHost.isEmpty() && l.host->state() == QAbstractSocket::ConnectedState) {
+            l.host->write(l.toHost);
+            l.toHost.clear();
+            lastTraffic = nowMs();
+        }
+        if (!l.toPlayer.isEmpty() && l.player->state() == QAbstractSocket::ConnectedState) {
+            l.player->write(l.toPlayer);
+            l.toPlayer.clear();
+            lastTraffic = nowMs();
+        }
+        if (l.playerGone && l.toHost.isEmpty())
+            l.host->disconnectFromHost();
+        if (l.hostGone && l.toPlayer.isEmpty())
+            l.player->disconnectFromHost();
+    }
+
+    QTcpServer* m_server = nullptr;
+    quint16 m_target = 0;
+    bool m_held = false;
+    std::vector<std::unique_ptr<Link>> m_links;
+};
+
+Relay::Relay() : m_worker(new RelayWorker) {
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+Relay::~Relay() {
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->shutDown(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_worker;
+}
+
+bool Relay::start(quint16 targetPort) {
+    QMetaObject::invokeMethod(
+        m_worker, [this, targetPort] { m_port = m_worker->listen(targetPort); },
+        Qt::BlockingQueuedConnection);
+    if (m_port == 0)
+        m_error = QStringLiteral("the relay found no free port on loopback");
+    return m_port != 0;
+}
+
+void Relay::hold() {
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->setHeld(true); }, Qt::BlockingQueuedConnection);
+}
+
+void Relay::release() {
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->setHeld(false); }, Qt::BlockingQueuedConnection);
+}
+
+bool Relay::waitUntilQuiet(int quietMs, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (nowMs() - m_worker->lastTraffic < quietMs) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(kPollMs);
+    }
+    return true;
+}
+
+} // namespace e2e
