@@ -242,6 +242,8 @@ void RelayDriver::takeApart(Peer& peer, std::int64_t arrivalNs) {
         }
         if (m_latencies)
             m_latencies->push_back(double(arrivalNs - m_sentNs[peer.next]) / 1000.0);
+        if (m_latencySent)
+            m_latencySent->push_back(m_sentNs[peer.next]);
         ++peer.next;
         m_lastArrivalNs = arrivalNs;
     }
@@ -323,6 +325,7 @@ RelayDriver::Run RelayDriver::run(double rate, int items, std::chrono::milliseco
     m_sentNs.assign(std::size_t(items), 0);
     m_sent = 0;
     m_latencies = &r.latencyUs;
+    m_latencySent = &r.latencySentNs;
     m_mode = Mode::Measure;
 
     const double cpuBefore = hostCpu();
@@ -358,6 +361,7 @@ RelayDriver::Run RelayDriver::run(double rate, int items, std::chrono::milliseco
     r.hostCpuSeconds = hostCpu() - cpuBefore;
     m_mode = Mode::Idle;
     m_latencies = nullptr;
+    m_latencySent = nullptr;
 
     r.deliveries = std::int64_t(r.latencyUs.size());
     r.complete = !sendFailed && m_sent == std::size_t(items) && allArrived();

@@ -30,8 +30,9 @@ class RelayDriver {
         bool complete = false;         // every receiver got every item, unchanged and in order
         bool intact = true;            // nothing arrived that was not sent
         std::vector<double> latencyUs; // send to arrival, one per delivery
-        double seconds = 0;            // first send to last arrival
-        double hostCpuSeconds = 0;     // CPU the host's thread used meanwhile
+        std::vector<std::int64_t> latencySentNs; // per delivery: when its item was sent
+        double seconds = 0;                      // first send to last arrival
+        double hostCpuSeconds = 0;               // CPU the host's thread used meanwhile
     };
 
     // Chat lines through the host: some receivers also write lines, and
@@ -124,6 +125,7 @@ class RelayDriver {
     std::vector<std::int64_t> m_sentNs;
     std::size_t m_sent = 0;
     std::vector<double>* m_latencies = nullptr;
+    std::vector<std::int64_t>* m_latencySent = nullptr;
     std::int64_t m_lastArrivalNs = 0;
     std::string m_marker;
 };

@@ -126,8 +126,16 @@ void TstMainWindow::disconnectStopAndDropReturnToIdle() {
         c.click(c.c.imgClientDisconnect);
     else if (how == "stop")
         h->click(h->c.imgHostDisconnect);
-    else
-        h.reset(); // the host's sockets vanish without a word
+    else {
+        // The host's sockets vanish without a word: the client tries again
+        // for a while (here shortened), keeping the client's controls, and
+        // then gives up.
+        c.form.session().reconnector().setTimes(100, 800);
+        h.reset();
+        QVERIFY(QTest::qWaitFor([&] { return c.status() == "Reconnecting..."; }));
+        QVERIFY(c.c.cboMap->isHidden());
+        QVERIFY(c.c.imgClientDisconnect->isVisibleTo(c.c.fraJoin));
+    }
     QVERIFY(QTest::qWaitFor([&] { return c.status() == "Disconnected"; }));
     QCOMPARE(c.form.session().role(), Role::None);
     QVERIFY(c.c.imgConnect->isVisibleTo(c.c.fraJoin));

@@ -1,8 +1,7 @@
 // A host and two clients as three main windows in one process, over loopback:
 // what one participant does must look the same on every board, roster and
 // chat log.
-#include "fake_platform.h"
-#include "scripted_prompts.h"
+#include "player.h"
 #include "wire_peer.h"
 
 #include "board/board.h"
@@ -25,40 +24,7 @@ using namespace kelvarn;
 using namespace kelvarn::test;
 
 namespace {
-
-struct Participant {
-    ScriptedPrompts prompts;
-    FakePlatform platform;
-    frmKelvarn form{prompts, platform};
-    MainControls& c = form.controls();
-
-    Participant(quint16 drawPort, const QString& user) {
-        form.session().setDrawPort(drawPort);
-        form.Form_Load();
-        form.show();
-        c.txtUser->setText(user);
-    }
-    Board& board() { return form.board(); }
-    QImage picture() { return board().picMap().image(); }
-    QStringList roster() {
-        QStringList rows;
-        for (const RosterRow& r : form.roster().model()->rows())
-            rows << QStringLiteral("%1|%2|%3|%4").arg(r.classCode, r.name, r.slot).arg(r.color);
-        return rows;
-    }
-    // Real pointer input on the board.
-    void stroke(const QList<QPoint>& points) {
-        QWidget* view = &form.boardView();
-        QTest::mousePress(view, Qt::LeftButton, {}, points.first());
-        for (const QPoint& p : points.mid(1)) {
-            QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(view, &move);
-        }
-        QTest::mouseRelease(view, Qt::LeftButton, {}, points.last());
-    }
-};
-
+using Participant = Player;
 } // namespace
 
 class TstMultiplayer : public QObject {

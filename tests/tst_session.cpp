@@ -680,7 +680,13 @@ void TstSession::clientHostDropReturnsToIdle() {
     QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
     fake.send("X:Odessa:1x++S:Connected++");
     QVERIFY(QTest::qWaitFor([&] { return c.session.role() == Role::Client; }));
+    // Gone without a word and not coming back: the client tries again for a
+    // while (here shortened), then gives up.
+    c.session.reconnector().setTimes(100, 800);
+    fake.control.close();
     fake.peer->abort();
+    QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Reconnecting..."; }));
+    QVERIFY(!c.view.connectShown);
     QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Disconnected"; }));
     QCOMPARE(c.session.role(), Role::None);
     QVERIFY(c.view.connectShown && c.view.hostOnlyShown);

@@ -22,7 +22,13 @@ BoardView::BoardView(Board& board, QWidget* frame) : QWidget(frame), m_board(boa
     setMouseTracking(true);
     if (frame)
         frame->installEventFilter(this);
-    connect(&m_board, &Board::changed, this, [this](const QRect& r) { update(r); });
+    // One rectangle for everything drawn until the next paint: a board that
+    // takes in a run of items (a newcomer's replay brings thousands in a turn)
+    // spent ten times longer joining their small regions than painting.
+    connect(&m_board, &Board::changed, this, [this](const QRect& r) {
+        m_dirty = m_dirty.united(r);
+        update(m_dirty);
+    });
     connect(&m_board, &Board::boardResized, this, &BoardView::followBoard);
     followBoard(m_board.picMap().size());
 }
@@ -72,6 +78,7 @@ int BoardView::buttonBits(Qt::MouseButtons buttons) {
 }
 
 void BoardView::paintEvent(QPaintEvent* event) {
+    m_dirty = QRect();
     QPainter painter(this);
     const QImage& image = m_board.picMap().image();
     const QRect r = event->rect();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 class QMimeData;
@@ -52,6 +53,8 @@ class BoardView : public QWidget {
 
     Board& m_board;
     bool m_moving = false;
+    // Everything drawn since the last paint, as one rectangle.
+    QRect m_dirty;
     QPoint m_grab; // where the board was grabbed, in board pixels
 };
 

@@ -207,13 +207,35 @@ void Roster::imgPlayerRemove_Click() {
         const QString ownRow = hostRowName(m_userName ? m_userName() : QString());
         if (m_model->hasRow(row)) {
             const RosterRow& r = m_model->rows()[row];
-            // A connected peer's row is never removed, nor the host's own.
-            if (r.slot.isEmpty() && r.name != ownRow)
+            if (!r.slot.isEmpty()) {
+                // A connected player: the host sends it away once it says so;
+                // its row goes, and the roster is announced, as when it leaves.
+                // The dialog lets events run: the row is read before it.
+                if (isHost() && askToRemovePeer(r.name, r.slot.toInt()))
+                    return;
+            } else if (r.name != ownRow) {
+                // The host's own row is never removed.
                 m_model->removeRowAt(row);
+            }
         }
     }
     if (isHost())
         SendUserList();
+}
+
+bool Roster::askToRemovePeer(QString name, int slot) {
+    if (slot < 1)
+        return false;
+    const Prompts::Answer answer = m_prompts.ask(
+        kProgramName,
+        QStringLiteral("Remove %1 from the session?\r\n"
+                       "Nobody can join from that address again until you stop hosting.")
+            .arg(name),
+        Prompts::Answer::Yes, Prompts::Answer::No);
+    if (answer != Prompts::Answer::Yes)
+        return false;
+    emit peerRemovalRequested(slot);
+    return true;
 }
 
 void Roster::announceClass(int row) {

@@ -97,6 +97,9 @@ class Roster final : public QObject {
     void imgText_MouseUp(Qt::MouseButton button);
 
   signals:
+    // The host confirmed that the connected player on this control slot is to
+    // be sent away; the session does it and reports the player gone.
+    void peerRemovalRequested(int slot);
     // A row's colour (0x00BBGGRR, 0 when none was chosen) for the selected
     // drawing tool: the pen takes it, a marker tool is tinted with it.
     void toolColorChosen(quint32 color);
@@ -108,6 +111,7 @@ class Roster final : public QObject {
     void ensureCurrentCell();
     void announceClass(int row);
     void chooseRowColor(int row);
+    bool askToRemovePeer(QString name, int slot);
 
     SessionLink& m_link;
     Prompts& m_prompts;

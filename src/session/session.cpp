@@ -46,6 +46,8 @@ QString statusText(ConnectionState state) {
         return QStringLiteral("Connected");
     case ConnectionState::Disconnected:
         return QStringLiteral("Disconnected");
+    case ConnectionState::Reconnecting:
+        return QStringLiteral("Reconnecting...");
     }
     return QString();
 }
@@ -56,6 +58,7 @@ std::uint32_t statusColour(ConnectionState state) {
     case ConnectionState::Connected:
         return 0x0051F04D; // green
     case ConnectionState::Waiting:
+    case ConnectionState::Reconnecting:
         return 0x00C0C000; // teal
     case ConnectionState::Idle:
     case ConnectionState::Disconnected:
@@ -77,8 +80,20 @@ Session::Session(QObject* parent)
     connect(&tcpDraw, &SocketSlots::dropped, this, [this](int slot) {
         // A peer's drawing connection went away: nothing to announce, just
         // stop sending to it.
-        if (slot > 0)
+        if (slot > 0) {
+            m_late.forgetDrawing(slot);
             tcpDraw.close(slot);
+        }
+    });
+    // A newcomer that does not take its replay goes like a peer that stopped reading.
+    connect(&m_late, &Latecomers::overflowed, this, [this](int slot) {
+        if (m_role == Role::Host && tcp1.isConnected(slot))
+            PeerLeaving(slot);
+    });
+    connect(&m_reconnect, &Reconnector::attempt, this, &Session::tryReconnect);
+    connect(&m_reconnect, &Reconnector::gaveUp, this, [this] {
+        tcp1.close(0);
+        setState(ConnectionState::Disconnected);
     });
 }
 
@@ -101,6 +116,7 @@ void Session::fail(const QString& title, const QString& text) {
 // ---------------------------------------------------------------- hosting
 
 void Session::StartHost(const SessionForm& form) {
+    m_reconnect.stop();
     // Only the exact text: " 49300" is read as a port like any other and
     // meets the drawing listener's own failure.
     if (form.hostPort == QString::number(kDrawPort)) {
@@ -164,8 +180,13 @@ void Session::StartHost(const SessionForm& form) {
         return;
     }
 
+    tcp1.clearRefused();
+    tcpDraw.clearRefused();
+    const bool wasFull = storyFull();
+    m_late.clear();
     m_role = Role::Host;
     setState(ConnectionState::HostReady);
+    noteStoryFull(wasFull);
     emit hostingStarted(form.userName);
 }
 
@@ -180,8 +201,11 @@ void Session::tcp1_ConnectionRequest(int slot) {
     if (!tcp1.accept(n))
         return;
     tcp1.send(n, packets::welcome(m_boardMap, m_boardZoom));
+    QPointer<Session> alive(this);
     letEventsRun();
-    tcp1.send(n, packets::status(true));
+    if (!alive || !tcp1.send(n, packets::status(true)) || m_role != Role::Host)
+        return;
+    m_late.welcomed(n);
 }
 
 void Session::tcpDraw_ConnectionRequest(int slot) {
@@ -192,12 +216,14 @@ void Session::tcpDraw_ConnectionRequest(int slot) {
         return;
     }
     const int n = ++intDrawSlots;
-    tcpDraw.accept(n);
+    if (tcpDraw.accept(n) && m_role == Role::Host)
+        m_late.drawingAccepted(n);
 }
 
 // ---------------------------------------------------------------- joining
 
 void Session::Connect(const SessionForm& form) {
+    m_reconnect.stop();
     if (tcp1.state(0) == SocketSlots::Connected) {
         if (portNumber(form.joinPort) == std::int32_t(tcp1.remotePort(0)))
             return;
@@ -231,6 +257,7 @@ void Session::Connect(const SessionForm& form) {
         return;
     }
     m_joined = form;
+    m_joinedPort = std::get<quint16>(port);
     m_connectTarget = form.joinAddress + ':' + QString::number(std::get<quint16>(port));
     // Waiting first: a connection that fails inside the call (no route, a
     // multicast or broadcast address) reports it before the call returns,
@@ -241,6 +268,9 @@ void Session::Connect(const SessionForm& form) {
 
 void Session::tcp1_ConnectFailed(int, const ErrorInfo& error) {
     tcp1.close(0);
+    // While reconnecting a failed try is expected; the next one follows.
+    if (m_reconnect.isActive())
+        return;
     setState(ConnectionState::Disconnected);
     fail(kProgramName,
          QStringLiteral("Could not connect to %1.\r\n%2").arg(m_connectTarget, error.text()));
@@ -269,12 +299,14 @@ void Session::tcpDraw_ConnectFailed(int, const ErrorInfo& error) {
 void Session::ApplySessionStatus(packets::Status status) {
     switch (status) {
     case packets::Status::Connected:
+        m_reconnect.stop();
         m_role = Role::Client;
         setState(ConnectionState::Connected);
         tcp1.send(0, packets::userName(m_joined.userName));
         ConnectDrawChannel();
         break;
     case packets::Status::Disconnected:
+        m_reconnect.stop();
         setState(ConnectionState::Disconnected);
         tcp1.close(0);
         tcpDraw.close(0);
@@ -341,11 +373,15 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         emit userListReceived(packets::parseUserList(packet));
         break;
     case 'I':
-    case 'G':
-        if (const auto item = packets::parseBoardItem(packet))
+    case 'G': {
+        std::optional<std::uint64_t> number;
+        if (const auto item = packets::parseBoardItem(packet)) {
+            number = record(packet, *item, slot);
             emit itemReceived(*item, slot);
-        forward(tcp1, slot, packet);
+        }
+        forward(tcp1, slot, packet, number);
         break;
+    }
     case 'D':
         if (slot > 0)
             PeerLeaving(slot);
@@ -353,9 +389,17 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
     case 'M':
         emit mapReceived(packets::parseMapName(packet));
         break;
-    case 'C':
+    case 'C': {
+        // The host passes the line on from inside this signal; the history
+        // notes whose line it was.
+        const int before = m_chatFrom;
+        m_chatFrom = slot;
+        QPointer<Session> alive(this);
         emit chatReceived(packets::parseChat(packet), slot);
+        if (alive)
+            m_chatFrom = before;
         break;
+    }
     case 'Z':
         if (const auto factor = packets::parseZoom(packet))
             emit zoomReceived(*factor);
@@ -396,11 +440,12 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
         // else went to that peer since, else as a line of its own.
         const QByteArray rest = packet.mid(earlier);
         if (m_role == Role::Host) {
+            m_late.chat().extend(slot, rest);
             const QByteArray soFar = packet.left(earlier);
             QPointer<Session> alive(this);
             for (int i = 1; alive && i <= tcp1.highest(); ++i)
                 if (!tcp1.sendRest(i, soFar, rest))
-                    tcp1.send(i, "C:" + rest);
+                    sendTo(tcp1, i, packets::chat(QString()) + rest);
             if (!alive)
                 return;
         }
@@ -426,12 +471,16 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
 void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
     if (packet.isEmpty() || !packets::isDrawingKind(packet[0]))
         return;
-    if (const auto item = packets::parseBoardItem(packet))
+    std::optional<std::uint64_t> number;
+    if (const auto item = packets::parseBoardItem(packet)) {
+        number = record(packet, *item, slot);
         emit itemReceived(*item, slot);
-    forward(tcpDraw, slot, packet);
+    }
+    forward(tcpDraw, slot, packet, number);
 }
 
-void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet) {
+void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet,
+                      std::optional<std::uint64_t> number) {
     if (m_role != Role::Host || fromSlot == 0 || channel.highest() < 2)
         return;
     // No pass of the event loop here: the items of this turn leave together
@@ -439,10 +488,11 @@ void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& pack
     // cost a write per item per peer, more than all the rest of the host's
     // work. The read of a socket is bounded per turn, so the window still gets
     // its turn between the chunks of a long burst.
-    channel.sendToAll(packet, 1, fromSlot);
+    sendToAll(channel, packet, 1, fromSlot, number);
 }
 
 void Session::PeerLeaving(int slot) {
+    m_late.forget(slot);
     tcp1.close(slot);
     for (int i = 1; i <= tcpDraw.highest(); ++i)
         if (tcpDraw.state(i) == SocketSlots::Closing)
@@ -461,7 +511,11 @@ void Session::tcp1_Dropped(int slot) {
         return;
     }
     if (m_role == Role::Client) {
-        ApplySessionStatus(packets::Status::Disconnected);
+        // Gone without "S:Disconnected++": the host may be back soon.
+        beginReconnecting();
+    } else if (m_reconnect.isActive()) {
+        // A try reached something that closed again before its welcome.
+        tcp1.close(0);
     } else if (m_state == ConnectionState::Waiting) {
         // Closed before the welcome: the host went away or refused us.
         tcp1.close(0);
@@ -478,23 +532,29 @@ void Session::tcp1_Dropped(int slot) {
 
 void Session::SendToAllPeers(const QByteArray& packet) {
     SocketSlots& channel = packets::channelOf(packet) == packets::Channel::Drawing ? tcpDraw : tcp1;
-    if (channel.sendToAll(packet, 0))
+    std::optional<std::uint64_t> number;
+    if (const auto item = packets::parseBoardItem(packet))
+        number = record(packet, *item, 0);
+    if (sendToAll(channel, packet, 0, -1, number))
         letEventsRun();
 }
 
 void Session::sendToPeers(const QByteArray& packet) {
-    if (tcp1.sendToAll(packet, 1))
+    noteAnnouncement(packet);
+    if (sendToAll(tcp1, packet, 1))
         letEventsRun();
 }
 
 void Session::sendToAllControl(const QByteArray& packet) {
-    if (tcp1.sendToAll(packet, 0))
+    noteAnnouncement(packet);
+    if (sendToAll(tcp1, packet, 0))
         letEventsRun();
 }
 
 // ---------------------------------------------------------------- leaving
 
 void Session::DisconnectAll() {
+    m_reconnect.stop();
     QPointer<Session> alive(this);
     if (tcp1.isConnected(0)) {
         // A drawer that leaves must not leave every other board locked.
@@ -525,8 +585,14 @@ void Session::DisconnectAll() {
     intDrawSlots = 0;
     tcp1.close(0);
     tcpDraw.close(0);
+    tcp1.clearRefused();
+    tcpDraw.clearRefused();
+    const bool wasFull = storyFull();
+    m_late.clear();
     setState(ConnectionState::Disconnected);
     m_role = Role::None;
+    if (wasFull)
+        emit storyFullChanged(false);
     emit rosterEmptied();
     // With the role gone this only frees this board; nothing is sent.
     emit lockReceived(false, 0);

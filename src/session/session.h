@@ -2,6 +2,8 @@
 
 #include "session/link.h"
 #include "session/packets.h"
+#include "session/reconnect.h"
+#include "session/replay.h"
 #include "session/slots.h"
 
 #include <QList>
@@ -16,10 +18,13 @@
 namespace kelvarn {
 
 // What the status label shows: nothing before the first session, then one
-// of four words in its colour.
-enum class ConnectionState { Idle, HostReady, Waiting, Connected, Disconnected };
-// "", "Host Ready", "Please Wait...", "Connected", "Disconnected".
+// of five words in its colour. Reconnecting: a client lost its host without
+// being told and tries again by itself.
+enum class ConnectionState { Idle, HostReady, Waiting, Connected, Disconnected, Reconnecting };
+// "", "Host Ready", "Please Wait...", "Connected", "Disconnected", "Reconnecting...".
 QString statusText(ConnectionState state);
+// What the host's status line adds while its story is full.
+QString storyFullNote();
 // The label's colour for the state, 0x00BBGGRR.
 std::uint32_t statusColour(ConnectionState state);
 
@@ -81,6 +86,13 @@ class Session : public QObject, public SessionLink {
     void Connect(const SessionForm& form);
     void DisconnectAll();
     void ConnectDrawChannel();
+    // At the host: sends the peer on this control slot away ("S:Disconnected++"),
+    // closes its slots, and refuses its address on both channels until
+    // hosting stops. Its row goes as if it had left.
+    void RemovePeer(int controlSlot);
+    // At the host: the board was reset without a packet to the peers (a
+    // board loaded from a file): the story starts again.
+    void resetStory();
 
     // SessionLink
     Role role() const override { return m_role; }
@@ -90,6 +102,15 @@ class Session : public QObject, public SessionLink {
     void sendToAllControl(const QByteArray& packet) override;
 
     ConnectionState state() const { return m_state; }
+    // The host's story of the board and the chat history, and the replays to
+    // newcomers.
+    Latecomers& latecomers() { return m_late; }
+    // The host's story stopped growing: late joiners see part of the board.
+    bool storyFull() const { return m_role == Role::Host && m_late.story().isFull(); }
+    // The status line: the state's words, and at a host whose story is full
+    // the note that says so.
+    QString statusCaption() const;
+    Reconnector& reconnector() { return m_reconnect; }
     std::int16_t controlSlots() const { return intControlSlots; }
     std::int16_t drawSlots() const { return intDrawSlots; }
     SocketSlots& control() { return tcp1; }
@@ -98,6 +119,8 @@ class Session : public QObject, public SessionLink {
   signals:
     // The status label and the panels' buttons follow the state.
     void stateChanged(kelvarn::ConnectionState state);
+    // The host's story became full, or empty again: the status line says so.
+    void storyFullChanged(bool full);
     // The user must be told something.
     void failed(const kelvarn::SessionFailure& failure);
 
@@ -145,7 +168,24 @@ class Session : public QObject, public SessionLink {
     void ApplySessionStatus(packets::Status status);
     void ApplyWelcome(const packets::Welcome& welcome);
     void PeerLeaving(int slot);
-    void forward(SocketSlots& channel, int fromSlot, const QByteArray& packet);
+    void forward(SocketSlots& channel, int fromSlot, const QByteArray& packet,
+                 std::optional<std::uint64_t> number);
+    // Sends on one slot, behind a newcomer's replay where that is running.
+    bool sendTo(SocketSlots& channel, int slot, const QByteArray& packet,
+                std::optional<std::uint64_t> number = std::nullopt);
+    // Sends to every connected slot from `first` up but `except` (-1: none),
+    // as SocketSlots::sendToAll does, but behind the replay of a newcomer
+    // whose replay runs; returns whether any slot took it.
+    bool sendToAll(SocketSlots& channel, const QByteArray& packet, int first, int except = -1,
+                   std::optional<std::uint64_t> number = std::nullopt);
+    // At the host: an item it drew goes into the story (its number in it, if
+    // kept); a clear, zoom or map it sends starts the story again.
+    std::optional<std::uint64_t> record(const QByteArray& packet, const packets::BoardItem& item,
+                                        int source);
+    void noteAnnouncement(const QByteArray& packet);
+    void noteStoryFull(bool wasFull);
+    void beginReconnecting();
+    void tryReconnect();
     void setState(ConnectionState state);
     void fail(const QString& title, const QString& text);
     void showDataError(char kind);
@@ -161,11 +201,18 @@ class Session : public QObject, public SessionLink {
     // The user name and address of the last Connect: the name goes to the host
     // once it has welcomed this client, the address serves the drawing channel.
     SessionForm m_joined;
+    quint16 m_joinedPort = 0;
     QString m_connectTarget; // "address:port" of the attempt in progress, for messages
     QString m_boardMap;
     int m_boardZoom = 1;
     quint16 m_drawPort = kDrawPort;
     std::function<bool()> m_ownStroke;
+    // At the host: newcomers and what they are sent. The chat line being
+    // passed on came from this control slot (0: the host's own).
+    Latecomers m_late{tcp1, tcpDraw};
+    int m_chatFrom = 0;
+    // At a client: trying again after the host went without a word.
+    Reconnector m_reconnect;
 };
 
 } // namespace kelvarn

@@ -13,6 +13,10 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #endif
+#if defined(Q_OS_LINUX)
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace kelvarn {
 
@@ -56,6 +60,27 @@ void acknowledgeNow(QTcpSocket* socket) {
     Q_UNUSED(socket);
 #endif
 }
+
+// A listener that closes requests from refused addresses as they come, so
+// that they never take a slot number.
+class Listener final : public QTcpServer {
+  public:
+    Listener(const SocketSlots& owner, QObject* parent) : QTcpServer(parent), m_owner(owner) {}
+
+  protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor) || m_owner.isRefused(socket->peerAddress())) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        addPendingConnection(socket);
+    }
+
+  private:
+    const SocketSlots& m_owner;
+};
 } // namespace
 
 SocketSlots::SocketSlots(QString name, QObject* parent) : QObject(parent), m_name(std::move(name)) {
@@ -127,14 +152,17 @@ SocketSlots::State SocketSlots::state(int slot) const {
 std::optional<ErrorInfo> SocketSlots::listen(quint16 port) {
     Slot& s = slotAt(0);
     releaseSocket(s);
-    auto* server = new QTcpServer(this);
+    auto* server = new Listener(*this, this);
     if (!server->listen(QHostAddress::Any, port)) {
         const ErrorInfo error = errorFromSocket(server->serverError());
         delete server;
         return error;
     }
     server->setMaxPendingConnections(64);
-    connect(server, &QTcpServer::newConnection, this, [this] {
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        // A refused request leaves nothing pending.
+        if (!server->hasPendingConnections())
+            return;
         Busy busy(*this);
         emit connectionRequest(0);
     });
@@ -198,6 +226,18 @@ void SocketSlots::refuse() {
     QTcpSocket* socket = server->nextPendingConnection();
     socket->abort();
     retire(socket);
+}
+
+void SocketSlots::refuseFrom(const QHostAddress& address) {
+    if (!address.isNull() && !isRefused(address))
+        m_refused.push_back(address);
+}
+
+bool SocketSlots::isRefused(const QHostAddress& address) const {
+    for (const QHostAddress& a : m_refused)
+        if (a.isEqual(address, QHostAddress::TolerantConversion))
+            return true;
+    return false;
 }
 
 void SocketSlots::wire(int slot, QTcpSocket* socket) {
@@ -477,6 +517,18 @@ qint64 SocketSlots::unsentBytes(int slot) const {
     if (!s.socket)
         return 0;
     return s.socket->bytesToWrite() + (s.outbox ? s.outbox->queuedBytes() : 0);
+}
+
+qint64 SocketSlots::unacknowledgedBytes(int slot) const {
+    qint64 waiting = unsentBytes(slot);
+#if defined(Q_OS_LINUX)
+    const Slot* s = slot >= 0 && slot <= highest() ? m_slots[std::size_t(slot)].get() : nullptr;
+    int unacknowledged = 0;
+    const auto fd = s && s->socket ? s->socket->socketDescriptor() : -1;
+    if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &unacknowledged) == 0)
+        waiting += unacknowledged;
+#endif
+    return waiting;
 }
 
 void SocketSlots::releaseSocket(Slot& s) {

@@ -75,6 +75,11 @@ class SocketSlots : public QObject {
     bool accept(int slot);
     // Takes the oldest pending request and closes it at once.
     void refuse();
+    // Requests from this address are closed as they come, before they are
+    // pending, until clearRefused().
+    void refuseFrom(const QHostAddress& address);
+    void clearRefused() { m_refused.clear(); }
+    bool isRefused(const QHostAddress& address) const;
 
     // Sends one packet on a connected slot; other states are skipped silently.
     // Returns whether it was sent. Board items leave at the end of this turn
@@ -96,6 +101,9 @@ class SocketSlots : public QObject {
     // Bytes sent on the slot that have not been handed to its socket yet,
     // and those that the socket has not written yet.
     qint64 unsentBytes(int slot) const;
+    // unsentBytes() and, where the system tells, the bytes written that the
+    // receiver has not acknowledged yet: 0 once the receiver has everything.
+    qint64 unacknowledgedBytes(int slot) const;
     // Closes a slot (0 included); the slot number stays in use.
     void close(int slot);
     // Destroys the highest peer slot, whatever its state.
@@ -201,6 +209,7 @@ class SocketSlots : public QObject {
     std::vector<SharedRun> m_sharedRuns;
     bool m_turnEndQueued = false;
     QTimer* m_connectTimer = nullptr;
+    std::vector<QHostAddress> m_refused;
     int m_busy = 0;
     std::vector<QPointer<QObject>> m_retired;
 };

@@ -60,7 +60,8 @@ class MainBoardAccess final : public BoardAccess {
     void setMapListText(const QString& name) override { m_maps.setMapText(name); }
     QImage catalogPicture(const QString& name) const override { return mapPicture(name); }
     void loadBoard(const QImage& picture, const QImage& eraseGuide) override {
-        m_board.loadPicture(picture, eraseGuide);
+        if (m_board.loadPicture(picture, eraseGuide))
+            m_window.session().resetStory();
     }
     void layoutBoard() override {
         m_window.LayoutMainWindow();
@@ -161,14 +162,25 @@ void frmKelvarn::showSessionState(ConnectionState state) {
     QPalette p = c.lblStatus->palette();
     p.setColor(QPalette::WindowText, bgr(statusColour(state)));
     c.lblStatus->setPalette(p);
-    c.lblStatus->setText(statusText(state));
-    // A client sees none of the host's controls; Connect gives way to
-    // Disconnect while joining or joined, Start Host to Stop while hosting.
-    const bool joining = state == ConnectionState::Waiting || state == ConnectionState::Connected;
+    // The host's note about a full story takes a second line, in smaller type.
+    const QString caption = m_session->statusCaption();
+    const bool note = caption.contains('\n');
+    c.lblStatus->setFont(verdana(note ? 7.5 : 9, true));
+    c.lblStatus->setText(caption);
+    c.lblStatus->setToolTip(note ? QStringLiteral("The board holds more than the host keeps "
+                                                  "for players who join late: they see only "
+                                                  "part of it until the board is cleared.")
+                                 : QString());
+    // A client sees none of the host's controls, also while it reconnects;
+    // Connect gives way to Disconnect while joining, joined or reconnecting,
+    // Start Host to Stop while hosting.
+    const bool client =
+        state == ConnectionState::Connected || state == ConnectionState::Reconnecting;
+    const bool joining = client || state == ConnectionState::Waiting;
     for (QWidget* w :
          std::initializer_list<QWidget*>{c.cboZoom, c.cboMap, c.imgClear, c.imgLoad, c.fraClasses,
                                          c.imgPlayerAdd, c.imgPlayerRemove})
-        w->setVisible(state != ConnectionState::Connected);
+        w->setVisible(!client);
     c.imgConnect->setVisible(!joining);
     c.imgClientDisconnect->setVisible(joining);
     c.imgHostStart->setVisible(state != ConnectionState::HostReady);
@@ -297,6 +309,7 @@ void frmKelvarn::wireControls() {
     // Roster editing.
     connect(c.imgPlayerAdd, &PictureButton::clicked, m_roster, &Roster::imgPlayerAdd_Click);
     connect(c.imgPlayerRemove, &PictureButton::clicked, m_roster, &Roster::imgPlayerRemove_Click);
+    connect(m_roster, &Roster::peerRemovalRequested, m_session.get(), &Session::RemovePeer);
     // Like the tools, it acts on the release, wherever the pointer is then.
     connect(c.imgText, &PictureButton::released, m_roster, &Roster::imgText_MouseUp);
 

@@ -28,8 +28,10 @@ class SessionRecorder {
         session.setOwnStrokeQuery([this] { return drawing; });
         QObject::connect(s, &Session::stateChanged, [this](ConnectionState state) {
             status = statusText(state);
-            hostOnlyShown = state != ConnectionState::Connected;
-            connectShown = state != ConnectionState::Waiting && state != ConnectionState::Connected;
+            const bool client =
+                state == ConnectionState::Connected || state == ConnectionState::Reconnecting;
+            hostOnlyShown = !client;
+            connectShown = !client && state != ConnectionState::Waiting;
             hostStartShown = state != ConnectionState::HostReady;
         });
         QObject::connect(s, &Session::failed, [this, &prompts](const SessionFailure& f) {

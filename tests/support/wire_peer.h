@@ -71,11 +71,16 @@ class WirePeer {
     QElapsedTimer m_clock;
 };
 
-// A port that nothing listens on right now.
+// A port that nothing listens on right now. Never the drawing port 49300,
+// which the system may hand out too: a test that used it would leave it in
+// TIME_WAIT, and the end-to-end test could not have it for a minute.
 inline quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    for (;;) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        if (probe.serverPort() != 49300)
+            return probe.serverPort();
+    }
 }
 
 } // namespace kelvarn::test

@@ -1,0 +1,898 @@
+// Players who join late or lose their connection get the board back: the
+// host keeps the board's story and replays it to a newcomer over the packets
+// every peer knows, sends it the last chat lines, and a client whose host
+// vanished tries again by itself. The host can also send a player away.
+#include "player.h"
+#include "scripted_prompts.h"
+#include "session_recorder.h"
+#include "tcp_proxy.h"
+#include "wire_peer.h"
+
+#include "common/units.h"
+#include "maps/saved_boards.h"
+#include "session/packets.h"
+#include "session/replay.h"
+#include "session/session.h"
+#include "session/story.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTest>
+#include <memory>
+
+#if defined(Q_OS_LINUX)
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+using namespace kelvarn;
+using namespace kelvarn::test;
+
+namespace {
+
+// A host Session with its recorder, on ports of the test's own.
+struct Host {
+    ScriptedPrompts prompts;
+    Session session;
+    SessionRecorder view{session, prompts};
+
+    Host(quint16 controlPort, quint16 drawPort) {
+        session.setDrawPort(drawPort);
+        session.setBoardMap(QStringLiteral("Odessa"));
+        view.hostPort = QString::number(controlPort);
+        session.StartHost(view.form());
+    }
+    int itemsSeen() const { return int(view.calls.filter(QStringLiteral("Item ")).size()); }
+};
+
+// A raw peer on both channels that speaks only the classic protocol. Its
+// arrivals are numbered across both sockets, so that a test can tell on
+// which side of a channel switch an item arrived.
+struct RawPeer {
+    QTcpSocket control, drawing;
+    QByteArray controlBytes, drawingBytes;
+    // Per arrival: its number, and how long the stream was after it.
+    struct Mark {
+        int number;
+        qsizetype end;
+    };
+    QList<Mark> controlMarks, drawingMarks;
+    int arrivals = 0;
+
+    RawPeer() {
+        QObject::connect(&control, &QTcpSocket::readyRead, [this] {
+            controlBytes += control.readAll();
+            controlMarks.append({++arrivals, controlBytes.size()});
+        });
+        QObject::connect(&drawing, &QTcpSocket::readyRead, [this] {
+            drawingBytes += drawing.readAll();
+            drawingMarks.append({++arrivals, drawingBytes.size()});
+        });
+    }
+    // As a client joins: the control channel, the welcome, then the drawing channel.
+    bool join(quint16 controlPort, quint16 drawPort) {
+        control.connectToHost(QStringLiteral("127.0.0.1"), controlPort);
+        if (!QTest::qWaitFor([this] { return controlBytes.contains("S:Connected++"); }))
+            return false;
+        drawing.connectToHost(QStringLiteral("127.0.0.1"), drawPort);
+        return QTest::qWaitFor(
+            [this] { return drawing.state() == QAbstractSocket::ConnectedState; });
+    }
+    void send(const QByteArray& packet) {
+        QTcpSocket& s = packets::isDrawingKind(packet[0]) ? drawing : control;
+        s.write(packet);
+        s.flush();
+    }
+    // The number of the arrival that brought the end of the packet that
+    // ends at `end` in the stream of `packet`'s channel.
+    int arrivalOf(const QByteArray& packet, qsizetype end) const {
+        const QList<Mark>& marks = packets::isDrawingKind(packet[0]) ? drawingMarks : controlMarks;
+        for (const Mark& m : marks)
+            if (m.end >= end)
+                return m.number;
+        return -1;
+    }
+};
+
+// The pixels an item draws, as the board draws them: the 2-pixel pen, the
+// 18 x 18 marker, the 20 x 20 eraser square and class icon.
+QRect drawnArea(const packets::BoardItem& item, QPoint from) {
+    using Kind = packets::BoardItem::Kind;
+    const QPoint p(item.x, item.y);
+    switch (item.kind) {
+    case Kind::Point:
+        return QRect(p, QSize(2, 2));
+    case Kind::Line:
+        return QRect(from, p).normalized().adjusted(0, 0, 1, 1);
+    case Kind::Marker:
+        return QRect(p - QPoint(9, 9), QSize(18, 18));
+    case Kind::Erase:
+    case Kind::ClassIcon:
+        return QRect(p - QPoint(10, 10), QSize(20, 20));
+    }
+    return {};
+}
+
+// How a story reached a raw peer: where each item arrived, and what is wrong.
+struct Delivery {
+    QString error;      // an item missing, twice, or something that is no item of it
+    QString orderError; // two items whose pixels meet, arrived the wrong way round
+    int anchors = 0;    // points that only start the line right after them
+    // Per story item: its place among its channel's packets, and the number
+    // of the arrival that brought it.
+    QList<int> position, arrival;
+};
+
+// Checks that the peer got every item of the story exactly once, on its own
+// channel, and nothing else but points that anchor the line after them; and
+// that wherever two items' pixels meet, the later one arrived later.
+Delivery deliveryOf(const QByteArrayList& story, const RawPeer& peer, qsizetype controlStart) {
+    Delivery d;
+    d.position.fill(-1, story.size());
+    d.arrival.fill(-1, story.size());
+    for (int channel = 0; channel < 2; ++channel) {
+        const QByteArray& stream = channel == 0 ? peer.drawingBytes : peer.controlBytes;
+        QMultiHash<QByteArray, int> waiting; // story items of this channel not seen yet
+        for (int i = story.size() - 1; i >= 0; --i)
+            if (int(packets::isDrawingKind(story[i][0]) ? 0 : 1) == channel)
+                waiting.insert(story[i], i);
+        qsizetype at = channel == 0 ? 0 : controlStart;
+        int place = 0;
+        QByteArray previous;
+        while (at < stream.size()) {
+            const qsizetype end = stream.indexOf("++", at);
+            if (end < 0) {
+                d.error = "an unfinished packet: " + stream.mid(at);
+                return d;
+            }
+            const QByteArray packet = stream.mid(at, end + 2 - at);
+            at = end + 2;
+            const int kind = packets::isDrawingKind(packet[0]) ? 0 : 1;
+            if (!QByteArray("PLEIG").contains(packet[0]) || kind != channel) {
+                d.error = "not a board item of this channel: " + packet;
+                return d;
+            }
+            const auto it = waiting.find(packet);
+            // Items that are the same bytes are taken in the story's order.
+            auto first = it;
+            for (auto j = it; j != waiting.end() && j.key() == packet; ++j)
+                if (j.value() < first.value())
+                    first = j;
+            if (first != waiting.end()) {
+                d.position[first.value()] = place++;
+                d.arrival[first.value()] = peer.arrivalOf(packet, at);
+                waiting.erase(first);
+            } else if (packet[0] == 'P') {
+                previous = packet; // must anchor the next packet, a line
+                ++d.anchors;
+                continue;
+            } else {
+                d.error = "an item that is not in the story, or twice: " + packet;
+                return d;
+            }
+            if (!previous.isEmpty()) {
+                const auto point = packets::parseBoardItem(previous);
+                const auto line = packets::parseBoardItem(packet);
+                if (packet[0] != 'L' || !point || !line || point->colour != line->colour) {
+                    d.error = "a point that anchors no line: " + previous;
+                    return d;
+                }
+                previous.clear();
+            }
+        }
+        if (!waiting.isEmpty()) {
+            d.error = QStringLiteral("%1 items missing, the first %2")
+                          .arg(waiting.size())
+                          .arg(QString::fromLatin1(waiting.begin().key()));
+            return d;
+        }
+    }
+    // Where pixels meet, the story's order.
+    QList<QRect> areas;
+    QPoint current(0, 0);
+    for (const QByteArray& packet : story) {
+        const auto item = packets::parseBoardItem(packet);
+        areas << drawnArea(*item, current);
+        if (item->kind == packets::BoardItem::Kind::Point ||
+            item->kind == packets::BoardItem::Kind::Line)
+            current = QPoint(item->x, item->y);
+    }
+    for (int i = 0; i < story.size(); ++i) {
+        for (int j = i + 1; j < story.size(); ++j) {
+            if (!areas[i].intersects(areas[j]))
+                continue;
+            const bool sameChannel =
+                packets::isDrawingKind(story[i][0]) == packets::isDrawingKind(story[j][0]);
+            const bool inOrder =
+                sameChannel ? d.position[i] < d.position[j] : d.arrival[i] < d.arrival[j];
+            if (!inOrder) {
+                d.orderError = QStringLiteral("item %1 (%2) came after item %3 (%4)")
+                                   .arg(i)
+                                   .arg(QString::fromLatin1(story[i]))
+                                   .arg(j)
+                                   .arg(QString::fromLatin1(story[j]));
+                return d;
+            }
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+class TstLatecomers : public QObject {
+    Q_OBJECT
+
+    quint16 m_port = 0;
+    quint16 m_drawPort = 0;
+
+  private slots:
+    void init() {
+        m_port = freePort();
+        m_drawPort = freePort();
+    }
+
+    // The story and the chat history on their own.
+    void walkKeepsOverlappingItemsInOrder_data();
+    void walkKeepsOverlappingItemsInOrder();
+    void storyStopsGrowingAtItsBound();
+    void chatHistoryKeepsTheLastLines();
+
+    // At the wire, against peers that speak only the classic protocol.
+    void latePeerGetsTheStoryInOrder();
+    void switchWaitsUntilTheOtherChannelIsTakenIn();
+    void liveItemsDuringAReplayComeAfterIt();
+    void latePeerGetsTheLastChatLines();
+    void removedPeerHearsTheEndAndIsRefused();
+
+    // Whole windows.
+    void lateClientSeesTheHostsBoard_data();
+    void lateClientSeesTheHostsBoard();
+    void fullStoryShowsOnTheHostsStatusLine();
+    void clientComesBackWhenTheHostRestarts();
+    void droppedClientGetsItsBoardBack();
+    void tryingStops_data();
+    void tryingStops();
+    void hostSendsAPlayerAway();
+};
+
+// ---------------------------------------------------------------- story
+
+void TstLatecomers::walkKeepsOverlappingItemsInOrder_data() {
+    QTest::addColumn<QByteArrayList>("drawn");    // items as the host drew them; "reset" resets
+    QTest::addColumn<QByteArrayList>("expected"); // the walk: runs of one channel each
+    // Where comparing items directly lets more pass than the grid: its walk.
+    QTest::addColumn<QByteArrayList>("direct");
+
+    QTest::newRow("marker far from the strokes joins the other markers")
+        << QByteArrayList{"I,65535,990:500,500++", "P,255:10,10++", "L,255:40,10++",
+                          "I,65535,990:600,500++", "P,255:10,50++"}
+        << QByteArrayList{"P,255:10,10++L,255:40,10++P,255:10,50++",
+                          "I,65535,990:500,500++I,65535,990:600,500++"}
+        << QByteArrayList{};
+    QTest::newRow("marker stamped on a stroke comes after it")
+        << QByteArrayList{"P,255:100,100++", "L,255:160,100++", "I,65535,990:130,100++"}
+        << QByteArrayList{"P,255:100,100++L,255:160,100++", "I,65535,990:130,100++"}
+        << QByteArrayList{};
+    QTest::newRow("stroke drawn across a marker comes after the marker")
+        << QByteArrayList{"I,65535,990:120,100++", "P,255:60,100++", "L,255:140,100++"}
+        << QByteArrayList{"P,255:60,100++", "I,65535,990:120,100++", "L,255:140,100++"}
+        << QByteArrayList{};
+    QTest::newRow("eraser over a marker comes after it")
+        << QByteArrayList{"I,65535,990:200,200++", "E:205,205++"}
+        << QByteArrayList{"I,65535,990:200,200++", "E:205,205++"} << QByteArrayList{};
+    QTest::newRow("icon over a stroke, eraser over the icon")
+        << QByteArrayList{"P,255:300,300++", "L,255:340,300++", "G,SNP:320,300++", "E:320,300++"}
+        << QByteArrayList{"P,255:300,300++L,255:340,300++", "G,SNP:320,300++", "E:320,300++"}
+        << QByteArrayList{};
+    QTest::newRow("items beyond the grid still wait for each other")
+        << QByteArrayList{"P,255:5000,5000++", "L,255:5040,5000++", "I,65535,990:6000,9000++",
+                          "E:7000,7000++"}
+        << QByteArrayList{"P,255:5000,5000++L,255:5040,5000++", "I,65535,990:6000,9000++",
+                          "E:7000,7000++"}
+        << QByteArrayList{"P,255:5000,5000++L,255:5040,5000++E:7000,7000++",
+                          "I,65535,990:6000,9000++"};
+    QTest::newRow("only what follows the last reset")
+        << QByteArrayList{"P,255:10,10++", "I,65535,990:10,10++", "reset", "P,255:20,20++"}
+        << QByteArrayList{"P,255:20,20++"} << QByteArrayList{};
+    QTest::newRow("a stroke going on across a reset starts where it was")
+        << QByteArrayList{"P,255:10,10++", "L,255:30,10++", "reset", "L,255:50,10++"}
+        << QByteArrayList{"P,255:30,10++L,255:50,10++"} << QByteArrayList{};
+    // A point clear of the marker and a stroke far from everything go in the
+    // first run; the lines go last, each anchored where it starts.
+    QTest::newRow("far strokes pass a crossed marker")
+        << QByteArrayList{"P,255:100,100++", "L,255:160,100++", "I,65535,990:130,100++",
+                          "P,255:130,80++",  "L,255:130,120++", "P,255:500,500++",
+                          "L,255:560,500++"}
+        << QByteArrayList{"P,255:100,100++L,255:160,100++P,255:130,80++P,255:500,500++",
+                          "I,65535,990:130,100++",
+                          "P,255:130,80++L,255:130,120++P,255:500,500++L,255:560,500++"}
+        << QByteArrayList{};
+    QTest::newRow("an icon of unknown code follows the icon before it")
+        << QByteArrayList{"E:100,100++", "I,65535,990:100,100++", "E:100,100++", "G,SNP:100,100++",
+                          "G,XYZ:500,500++"}
+        << QByteArrayList{"E:100,100++", "I,65535,990:100,100++", "E:100,100++",
+                          "G,SNP:100,100++G,XYZ:500,500++"}
+        << QByteArrayList{};
+}
+
+void TstLatecomers::walkKeepsOverlappingItemsInOrder() {
+    QFETCH(QByteArrayList, drawn);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(QByteArrayList, direct);
+    BoardStory story;
+    for (const QByteArray& packet : drawn) {
+        if (packet == "reset") {
+            story.reset();
+            continue;
+        }
+        const auto item = packets::parseBoardItem(packet);
+        QVERIFY2(item, packet.constData());
+        QVERIFY(story.record(packet, *item));
+    }
+    // On the grid, as a long story is planned, and item by item, as a few.
+    for (const std::size_t directUpTo : {std::size_t(0), story.size()}) {
+        StoryWalk walk(story.chapter());
+        QByteArrayList runs;
+        for (const StoryRun& run :
+             planRuns(*story.chapter(), 0, story.size(), 0, {-1, -1}, directUpTo)) {
+            runs << QByteArray();
+            for (std::uint32_t i : run.items)
+                runs.last() += walk.take(i);
+        }
+        QCOMPARE(runs, directUpTo > 0 && !direct.isEmpty() ? direct : expected);
+    }
+}
+
+void TstLatecomers::storyStopsGrowingAtItsBound() {
+    BoardStory story;
+    const QByteArray packet = packets::strokeLine(255, 10, 10);
+    const packets::BoardItem item = *packets::parseBoardItem(packet);
+    for (std::size_t i = 0; i < BoardStory::kMaxItems; ++i)
+        QVERIFY(story.record(packet, item));
+    QVERIFY(!story.isFull());
+    QVERIFY(!story.record(packet, item));
+    QVERIFY(story.isFull());
+    QCOMPARE(story.size(), BoardStory::kMaxItems);
+    // Its memory stays within the bound too, not twice it.
+    QVERIFY(story.chapter()->items.capacity() <= BoardStory::kMaxItems);
+
+    // A reset makes room again; item numbers keep growing.
+    const std::uint64_t next = story.nextNumber();
+    story.reset();
+    QVERIFY(!story.isFull());
+    QCOMPARE(story.size(), std::size_t(0));
+    QCOMPARE(story.record(packet, item), std::optional<std::uint64_t>(next));
+
+    // The byte bound holds for long items too.
+    story.reset();
+    const QByteArray padded = "L,255:" + QByteArray(200, ' ') + "10,10++";
+    const packets::BoardItem paddedItem = *packets::parseBoardItem(padded);
+    while (story.record(padded, paddedItem)) {
+    }
+    QVERIFY(story.isFull());
+    QVERIFY(story.bytes() <= BoardStory::kMaxBytes);
+    QVERIFY(story.bytes() > BoardStory::kMaxBytes - padded.size());
+    QVERIFY(story.chapter()->text.capacity() <= BoardStory::kMaxBytes);
+}
+
+void TstLatecomers::chatHistoryKeepsTheLastLines() {
+    ChatHistory history;
+    for (int i = 0; i < 105; ++i)
+        history.add(packets::chat(QStringLiteral("Ann: %1").arg(i)), i % 2 ? 1 : 0);
+    std::vector<QByteArray> lines = history.lines();
+    QCOMPARE(lines.size(), ChatHistory::kMaxLines);
+    QCOMPARE(lines.front(), QByteArray("C:Ann: 5"));
+    QCOMPARE(lines.back(), QByteArray("C:Ann: 104"));
+
+    // The late rest of slot 1's last line goes on in place.
+    history.extend(1, " and more");
+    lines = history.lines();
+    QCOMPARE(lines[lines.size() - 2], QByteArray("C:Ann: 103 and more"));
+    // Without such a line it is a line of its own.
+    history.extend(7, "lost");
+    QCOMPARE(history.lines().back(), QByteArray("C:lost"));
+
+    // A few long lines fill the byte bound before the line bound.
+    for (int i = 0; i < 20; ++i)
+        history.add("C:" + QByteArray(10'000, 'x'), 0);
+    QVERIFY(history.bytes() <= ChatHistory::kMaxBytes);
+    QCOMPARE(history.lines().size(), std::size_t(ChatHistory::kMaxBytes / 10'002));
+}
+
+// ---------------------------------------------------------------- at the wire
+
+void TstLatecomers::latePeerGetsTheStoryInOrder() {
+    Host h(m_port, m_drawPort);
+    RawPeer ann;
+    QVERIFY(ann.join(m_port, m_drawPort));
+
+    // The story, one item at a time so that the host's order is this order:
+    // Ann's items (the host renders them) and the host's own.
+    const QByteArrayList story{
+        "P,255:100,100++",          // 0 Ann's stroke
+        "L,255:160,100++",          // 1
+        "I,65535,990:130,100++",    // 2 Ann's marker on her stroke
+        "P,65280:400,400++",        // 3 the host's stroke
+        "L,65280:450,450++",        // 4
+        "E:130,100++",              // 5 Ann erases over her marker
+        "G,SNP:420,420++",          // 6 the host's class icon on its stroke
+        "I,16711808,1440:600,50++", // 7 a marker far from everything
+        "P,255:10,600++",           // 8
+        "L,255:130,90++",           // 9 a line across the erased marker, from (10, 600)
+    };
+    const QList<int> hosts{3, 4, 6};
+    for (int i = 0; i < story.size(); ++i) {
+        if (hosts.contains(i)) {
+            h.session.SendToAllPeers(story[i]);
+            continue;
+        }
+        const int seen = h.itemsSeen();
+        ann.send(story[i]);
+        QVERIFY(QTest::qWaitFor([&] { return h.itemsSeen() == seen + 1; }));
+    }
+
+    RawPeer bob;
+    QVERIFY(bob.join(m_port, m_drawPort));
+    const QByteArray welcome = packets::welcome("Odessa", 1) + packets::status(true);
+    qsizetype drawingSize = 0, controlSize = welcome.size();
+    for (const QByteArray& item : story)
+        (packets::isDrawingKind(item[0]) ? drawingSize : controlSize) += item.size();
+    QVERIFY(QTest::qWaitFor([&] {
+        return bob.drawingBytes.size() >= drawingSize && bob.controlBytes.size() >= controlSize;
+    }));
+    QTest::qWait(100); // nothing more follows
+    QVERIFY(bob.controlBytes.startsWith(welcome));
+    const Delivery d = deliveryOf(story, bob, welcome.size());
+    QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
+    QVERIFY2(d.orderError.isEmpty(), qPrintable(d.orderError));
+    QCOMPARE(d.anchors, 0); // every line here follows its stroke's previous item
+}
+
+// A receiver that is slow to take its drawing channel in: the marker that
+// lies on the last stroke waits until the strokes are acknowledged, however
+// long that takes, and comes after them.
+void TstLatecomers::switchWaitsUntilTheOtherChannelIsTakenIn() {
+#if !defined(Q_OS_LINUX)
+    QSKIP("needs a socket with a small receive buffer");
+#else
+    Host h(m_port, m_drawPort);
+    QByteArray drawing;
+    for (int i = 0; i < 4000; ++i) {
+        const QByteArray item = i == 0 ? packets::strokePoint(255, 10, 10)
+                                       : packets::strokeLine(255, 10 + i % 300, 10 + i % 200);
+        h.session.SendToAllPeers(item);
+        drawing += item;
+    }
+    const QByteArray marker = packets::marker(65535, 990, 10 + 3999 % 300, 10 + 3999 % 200);
+    h.session.SendToAllPeers(marker);
+
+    WirePeer bob;
+    QVERIFY(bob.connectTo(m_port) && bob.waitFor("S:Connected++"));
+    // The drawing channel on a raw socket that holds little and is not read yet.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(m_drawPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+
+    QTest::qWait(600);
+    QVERIFY2(!bob.received.contains(marker), "the marker went before the strokes were taken in");
+    QByteArray received;
+    QVERIFY(QTest::qWaitFor([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            received.append(buffer, n);
+        return received.size() >= drawing.size() && bob.received.contains(marker);
+    }));
+    QCOMPARE(received, drawing);
+    QCOMPARE(bob.received, packets::welcome("Odessa", 1) + packets::status(true) + marker);
+#endif
+}
+
+void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
+    Host h(m_port, m_drawPort);
+    RawPeer ann;
+    QVERIFY(ann.join(m_port, m_drawPort));
+
+    // A long story with markers between strokes, so that the replay has to
+    // switch channels and takes a while: in each of eight columns a stroke,
+    // a marker on it, and a line across the marker.
+    QByteArrayList story;
+    const auto draw = [&](const QByteArray& item) {
+        h.session.SendToAllPeers(item);
+        story << item;
+    };
+    for (int column = 0; column < 8; ++column) {
+        const int x = 20 + column * 80;
+        draw(packets::strokePoint(255, x, 20));
+        for (int i = 1; i < 1500; ++i)
+            draw(packets::strokeLine(255, x + (i % 2) * 40, 20 + (i % 580)));
+        draw(packets::marker(65535, 990, x + 20, 300));
+        draw(packets::strokeLine(255, x + 20, 310));
+    }
+    const int storySize = story.size();
+
+    RawPeer bob;
+    QVERIFY(bob.join(m_port, m_drawPort));
+    const int bobSlot = h.session.controlSlots();
+    // Ann goes on drawing meanwhile; some of it reaches the host while the
+    // replay to Bob runs.
+    int duringReplay = 0;
+    // Bob's own items, sent during his replay, go into the story too, but
+    // never back to Bob: he drew them.
+    const QByteArrayList own{packets::strokePoint(65280, 5, 5), packets::marker(65280, 990, 5, 5)};
+    for (int i = 0; i < 400; ++i) {
+        if (i == 5) {
+            QVERIFY(h.session.latecomers().replay(bobSlot) != nullptr);
+            for (const QByteArray& item : own) {
+                const int seen = h.itemsSeen();
+                bob.send(item);
+                QVERIFY(QTest::qWaitFor([&] { return h.itemsSeen() == seen + 1; }));
+            }
+        }
+        if (h.session.latecomers().replay(bobSlot) == nullptr && i >= 20)
+            break;
+        const QByteArray stroke = i == 0 ? packets::strokePoint(16711680, 700, 10)
+                                         : packets::strokeLine(16711680, 700, 10 + i);
+        const QByteArray marker = packets::marker(255, 1440, 740, 10 + i);
+        ann.send(stroke);
+        ann.send(marker);
+        story << stroke << marker;
+        const int seen = h.itemsSeen();
+        QVERIFY(QTest::qWaitFor([&] { return h.itemsSeen() == seen + 2; }));
+        if (h.session.latecomers().replay(bobSlot) != nullptr)
+            ++duringReplay;
+    }
+    QVERIFY2(duringReplay > 0, "the replay ended before anything came meanwhile");
+
+    const QByteArray welcome = packets::welcome("Odessa", 1) + packets::status(true);
+    qsizetype drawingSize = 0, controlSize = welcome.size();
+    for (const QByteArray& item : story)
+        (packets::isDrawingKind(item[0]) ? drawingSize : controlSize) += item.size();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return bob.drawingBytes.size() >= drawingSize &&
+                            bob.controlBytes.size() >= controlSize;
+                 },
+                 20000),
+             qPrintable(QStringLiteral("drawing %1 of %2 bytes, control %3 of %4")
+                            .arg(bob.drawingBytes.size())
+                            .arg(drawingSize)
+                            .arg(bob.controlBytes.size())
+                            .arg(controlSize)));
+    QTest::qWait(100);
+    for (const QByteArray& item : own)
+        QVERIFY(!bob.drawingBytes.contains(item) && !bob.controlBytes.contains(item));
+    const Delivery d = deliveryOf(story, bob, welcome.size());
+    QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
+    QVERIFY2(d.orderError.isEmpty(), qPrintable(d.orderError));
+    // What came meanwhile comes after the story, on each channel, in order.
+    for (int channel = 0; channel < 2; ++channel) {
+        int lastStory = -1, firstLive = INT_MAX, previousLive = -1;
+        for (int i = 0; i < story.size(); ++i) {
+            if (int(packets::isDrawingKind(story[i][0]) ? 0 : 1) != channel)
+                continue;
+            const int at = d.position[i];
+            if (i < storySize) {
+                lastStory = std::max(lastStory, at);
+            } else {
+                firstLive = std::min(firstLive, at);
+                QVERIFY(at > previousLive);
+                previousLive = at;
+            }
+        }
+        QVERIFY2(lastStory < firstLive, channel == 0 ? "drawing" : "control");
+    }
+}
+
+void TstLatecomers::latePeerGetsTheLastChatLines() {
+    Host h(m_port, m_drawPort);
+    QByteArrayList expected;
+    for (int i = 0; i < 105; ++i) {
+        const QByteArray line = packets::chat(QStringLiteral("Hank: line %1").arg(i));
+        h.session.sendToPeers(line);
+        if (i >= 5)
+            expected << line;
+    }
+    WirePeer bob;
+    QVERIFY(bob.connectTo(m_port));
+    QVERIFY(bob.waitFor(expected.last(), 15000));
+    // Each line is a read of its own: a receiver that ends a line at a pause
+    // gets every line whole.
+    QList<QByteArray> reads = bob.readsByPause(packets::Framer::kIdleFlushMs / 2);
+    QCOMPARE(reads.takeFirst(), packets::welcome("Odessa", 1) + packets::status(true));
+    QCOMPARE(reads, expected);
+}
+
+void TstLatecomers::removedPeerHearsTheEndAndIsRefused() {
+    Host h(m_port, m_drawPort);
+    RawPeer ann;
+    QVERIFY(ann.join(m_port, m_drawPort));
+    QVERIFY(QTest::qWaitFor([&] { return h.session.drawSlots() == 1; }));
+
+    h.session.RemovePeer(1);
+    // An ordinary end of the session, then both connections close.
+    QVERIFY(QTest::qWaitFor([&] {
+        return ann.control.state() == QAbstractSocket::UnconnectedState &&
+               ann.drawing.state() == QAbstractSocket::UnconnectedState;
+    }));
+    QVERIFY(ann.controlBytes.endsWith("S:Disconnected++"));
+    QVERIFY(h.view.called("peerLeft 1"));
+
+    // The address is refused on both channels, without taking a slot.
+    WirePeer again, againDrawing;
+    again.connectTo(m_port);
+    againDrawing.connectTo(m_drawPort);
+    QVERIFY(again.waitForClose() && againDrawing.waitForClose());
+    QVERIFY(again.received.isEmpty());
+    QCOMPARE(h.session.controlSlots(), std::int16_t(1));
+    QCOMPARE(h.session.drawSlots(), std::int16_t(1));
+
+    // Until hosting stops.
+    h.session.DisconnectAll();
+    h.session.StartHost(h.view.form());
+    WirePeer back;
+    QVERIFY(back.connectTo(m_port));
+    QVERIFY(back.waitFor("S:Connected++"));
+}
+
+// ---------------------------------------------------------------- windows
+
+void TstLatecomers::lateClientSeesTheHostsBoard_data() {
+    QTest::addColumn<QString>("board");
+    QTest::newRow("1x") << "1x";
+    QTest::newRow("2x") << "2x";
+    QTest::newRow("loaded board") << "loaded";
+}
+
+void TstLatecomers::lateClientSeesTheHostsBoard() {
+    QFETCH(QString, board);
+    Player host(m_drawPort, "Hank");
+    host.host(m_port);
+    Player ann(m_drawPort, "Ann");
+    ann.join(m_port);
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
+
+    if (board == "2x") {
+        host.c.cboZoom->setCurrentText("2x");
+        host.board().cboZoom_Click("2x");
+        QVERIFY(QTest::qWaitFor([&] { return ann.picture().width() == 1328; }));
+    }
+    const QImage clean = host.picture();
+    ann.board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    if (board == "loaded") {
+        // Drawn before the host loads a board: gone from the host's board,
+        // so a late joiner must not get it either.
+        ann.stroke({QPoint(300, 500), QPoint(320, 510), QPoint(340, 520), QPoint(360, 530),
+                    QPoint(380, 540), QPoint(400, 550)});
+        QVERIFY(QTest::qWaitFor([&] { return host.picture() != clean; }));
+        const QString folder = host.platform.home.filePath("Saved Maps/Odessa");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/plan.bmp";
+        QVERIFY(clean.save(file));
+        host.prompts.files.push_back(file);
+        QVERIFY(host.form.savedBoards().imgLoad_Click());
+        QCOMPARE(differingPixels(host.picture(), clean), 0);
+    }
+
+    // Ann draws two strokes and stamps a marker on one; the host stamps a
+    // marker and drops class icons across a stroke; Ann erases across the
+    // host's marker.
+    QList<QPoint> first, second;
+    for (int i = 0; i <= 40; ++i) {
+        first << QPoint(60 + i * 6, 100 + (i % 9) * 4);
+        second << QPoint(120 + (i % 5) * 3, 60 + i * 7);
+    }
+    ann.stroke(first);
+    ann.stroke(second);
+    ann.board().toolMouseUp(Tool::Defend, pointer::kLeft);
+    QTest::mouseClick(&ann.form.boardView(), Qt::RightButton, {}, QPoint(126, 120));
+    QTest::mouseClick(&host.form.boardView(), Qt::RightButton, {}, QPoint(200, 250));
+    QVERIFY(host.board().dropClass("SNP", QPoint(180, 110)));
+    QVERIFY(host.board().dropClass("MG", QPoint(250, 120)));
+    ann.board().toolMouseUp(Tool::Eraser, pointer::kLeft);
+    QList<QPoint> rub;
+    for (int i = 0; i <= 10; ++i)
+        rub << QPoint(185 + i * 3, 245 + i);
+    ann.stroke(rub);
+    // Everything has reached the host once its board stops changing.
+    QImage settled;
+    QVERIFY(QTest::qWaitFor([&] {
+        const QImage now = host.picture();
+        const bool same = now == settled;
+        settled = now;
+        QTest::qWait(50);
+        return same;
+    }));
+    QVERIFY(differingPixels(settled, clean) > 1000);
+
+    Player bob(m_drawPort, "Bob");
+    bob.join(m_port);
+    QVERIFY(QTest::qWaitFor([&] { return bob.status() == "Connected"; }));
+    // Same machine, same renderer, one process: the late board equals the
+    // host's exactly (a tolerance of 0 pixels).
+    QVERIFY2(
+        QTest::qWaitFor([&] { return differingPixels(bob.picture(), host.picture()) == 0; }, 10000),
+        qPrintable(QStringLiteral("%1 pixels differ")
+                       .arg(differingPixels(bob.picture(), host.picture()))));
+}
+
+void TstLatecomers::fullStoryShowsOnTheHostsStatusLine() {
+    Player host(m_drawPort, "Hank");
+    host.host(m_port);
+    const QByteArray item = packets::strokeLine(255, 10, 10);
+    for (std::size_t i = 0; i <= BoardStory::kMaxItems; ++i)
+        host.form.session().SendToAllPeers(item);
+    QVERIFY(host.form.session().storyFull());
+    QCOMPARE(host.status(), QString("Host Ready\n") + storyFullNote());
+    // A clear starts the story again.
+    QTest::mouseClick(host.c.imgClear, Qt::LeftButton);
+    QVERIFY(!host.form.session().storyFull());
+    QCOMPARE(host.status(), QString("Host Ready"));
+}
+
+void TstLatecomers::clientComesBackWhenTheHostRestarts() {
+    auto host = std::make_unique<Player>(m_drawPort, "Hank");
+    host->host(m_port);
+    Player ann(m_drawPort, "Ann");
+    ann.join(m_port);
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
+    QVERIFY(QTest::qWaitFor([&] { return host->roster().size() == 2; }));
+
+    host.reset(); // gone without a word
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Reconnecting..."; }));
+    QCOMPARE(ann.c.lblStatus->palette().color(QPalette::WindowText), bgr(0x00C0C000));
+    QTest::qWait(2500); // a try or two fail meanwhile, quietly
+
+    host = std::make_unique<Player>(m_drawPort, "Hank");
+    host->host(m_port);
+    QCOMPARE(host->status(), QString("Host Ready"));
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] {
+        return host->roster() == QStringList{"|Hank - Host||0", "|Ann|1|0"} &&
+               ann.roster() == host->roster();
+    }));
+    QVERIFY2(ann.prompts.messages.isEmpty(), qPrintable(ann.prompts.lastText()));
+}
+
+void TstLatecomers::droppedClientGetsItsBoardBack() {
+    Player host(m_drawPort, "Hank");
+    host.host(m_port);
+    TcpProxy control(m_port), drawing(m_drawPort);
+    QVERIFY(control.listen() && drawing.listen());
+    Player ann(drawing.port(), "Ann");
+    ann.join(control.port());
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
+    QVERIFY(QTest::qWaitFor([&] { return drawing.connections() == 1; }));
+
+    ann.board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    QList<QPoint> points;
+    for (int i = 0; i <= 30; ++i)
+        points << QPoint(80 + i * 8, 200 + (i % 6) * 5);
+    ann.stroke(points);
+    QVERIFY(host.board().dropClass("AT", QPoint(150, 210)));
+    QVERIFY(QTest::qWaitFor([&] { return differingPixels(host.picture(), ann.picture()) > 0; }));
+
+    // The network cuts Ann off; the host goes on.
+    control.cut();
+    drawing.cut();
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Reconnecting..."; }));
+    QVERIFY(QTest::qWaitFor([&] { return host.roster().size() == 1; }));
+    QTest::mouseClick(&host.form.boardView(), Qt::RightButton, {}, QPoint(300, 300));
+
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return host.roster().size() == 2; }));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return differingPixels(ann.picture(), host.picture()) == 0; }, 10000),
+        qPrintable(QStringLiteral("%1 pixels differ")
+                       .arg(differingPixels(ann.picture(), host.picture()))));
+}
+
+void TstLatecomers::tryingStops_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Disconnect") << "disconnect";
+    QTest::newRow("Connect elsewhere") << "connect";
+    QTest::newRow("Host") << "host";
+}
+
+void TstLatecomers::tryingStops() {
+    QFETCH(QString, how);
+    auto host = std::make_unique<Player>(m_drawPort, "Hank");
+    host->host(m_port);
+    Player ann(freePort(), "Ann");
+    ann.form.session().setDrawPort(m_drawPort);
+    ann.form.session().reconnector().setTimes(100, 60'000);
+    ann.join(m_port);
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
+    host.reset();
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Reconnecting..."; }));
+
+    const quint16 otherPort = freePort();
+    const quint16 otherDrawPort = freePort();
+    std::unique_ptr<Player> other;
+    if (how == "disconnect") {
+        QTest::mouseClick(ann.c.imgClientDisconnect, Qt::LeftButton);
+        QCOMPARE(ann.status(), QString("Disconnected"));
+    } else if (how == "connect") {
+        other = std::make_unique<Player>(otherDrawPort, "Olga");
+        other->host(otherPort);
+        // While Ann reconnects her panel shows Disconnect where Connect
+        // stands, as while she joins; the Connect action stops the trying.
+        ann.form.session().setDrawPort(otherDrawPort);
+        ann.c.txtPort->setText(QString::number(otherPort));
+        ann.form.imgConnect_Click();
+        QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
+    } else {
+        ann.form.session().setDrawPort(otherDrawPort);
+        ann.host(otherPort);
+        QCOMPARE(ann.status(), QString("Host Ready"));
+    }
+    const QString settled = ann.status();
+
+    // The old host comes back; Ann stays where she is.
+    host = std::make_unique<Player>(m_drawPort, "Hank");
+    host->host(m_port);
+    QTest::qWait(600);
+    QCOMPARE(ann.status(), settled);
+    QCOMPARE(host->form.session().controlSlots(), std::int16_t(0));
+}
+
+void TstLatecomers::hostSendsAPlayerAway() {
+    Player host(m_drawPort, "Hank");
+    host.host(m_port);
+    Player ann(m_drawPort, "Ann"), bob(m_drawPort, "Bob");
+    ann.join(m_port);
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
+    bob.join(m_port);
+    QVERIFY(QTest::qWaitFor([&] { return bob.status() == "Connected"; }));
+    const QStringList all{"|Hank - Host||0", "|Ann|1|0", "|Bob|2|0"};
+    QVERIFY(QTest::qWaitFor([&] { return host.roster() == all && bob.roster() == all; }));
+    QStringList annStates;
+    connect(&ann.form.session(), &Session::stateChanged, this,
+            [&](ConnectionState s) { annStates << statusText(s); });
+
+    // The host asks first; No leaves Ann where she is.
+    host.form.roster().setCurrentCell(1, RosterModel::kNameColumn);
+    host.prompts.answers.push_back(Prompts::Answer::No);
+    QTest::mouseClick(host.c.imgPlayerRemove, Qt::LeftButton);
+    QCOMPARE(host.prompts.lastText(),
+             QString("Remove Ann from the session?\r\n"
+                     "Nobody can join from that address again until you stop hosting."));
+    QTest::qWait(200);
+    QCOMPARE(ann.status(), QString("Connected"));
+    QCOMPARE(host.roster(), all);
+
+    // Yes: Ann's session ends, she does not try to come back, her row goes.
+    host.form.roster().setCurrentCell(1, RosterModel::kNameColumn);
+    host.prompts.answers.push_back(Prompts::Answer::Yes);
+    QTest::mouseClick(host.c.imgPlayerRemove, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Disconnected"; }));
+    const QStringList rest{"|Hank - Host||0", "|Bob|2|0"};
+    QVERIFY(QTest::qWaitFor([&] { return host.roster() == rest && bob.roster() == rest; }));
+    QTest::qWait(2500);
+    QCOMPARE(annStates, QStringList{"Disconnected"});
+    QCOMPARE(bob.status(), QString("Connected"));
+
+    // Her address is refused until the host stops.
+    ann.join(m_port);
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Disconnected"; }));
+    QCOMPARE(host.form.session().controlSlots(), std::int16_t(2));
+    QCOMPARE(host.roster(), rest);
+    QTest::mouseClick(host.c.imgHostDisconnect, Qt::LeftButton);
+    QTest::mouseClick(host.c.imgHostStart, Qt::LeftButton);
+    ann.join(m_port);
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
+}
+
+QTEST_MAIN(TstLatecomers)
+#include "tst_latecomers.moc"
