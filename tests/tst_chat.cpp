@@ -1,6 +1,7 @@
 #include "chat/chat.h"
 #include "chat/chat_window.h"
 #include "chat/frm_chat.h"
+#include "chat/repeated_history.h"
 #include "fake_link.h"
 #include "session/packets.h"
 #include "widgets/widgets.h"
@@ -54,6 +55,8 @@ class TstChat : public QObject {
     void sendByRole();
     void lineWhileNeverOpened();
     void closeAndReopenKeepsLog();
+    void linesHeardAgainAfterRejoin_data();
+    void linesHeardAgainAfterRejoin();
     void closeWithMainWindow();
     void windowLayout_data();
     void windowLayout();
@@ -93,6 +96,48 @@ void TstChat::relayThroughHost() {
     QCOMPARE(ann.link.toAllControl.size(), 1);
     QCOMPARE(ann.chatWindow.window()->txtChatLog()->toPlainText(),
              QStringLiteral("Ann: hi\nHal: go: left++\n"));
+}
+
+void TstChat::linesHeardAgainAfterRejoin_data() {
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("arriving");
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList ab{"a", "b"};
+    QTest::newRow("all heard before") << ab << ab << ab;
+    QTest::newRow("missed lines follow")
+        << ab << QStringList{"a", "b", "c", "d"} << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("host keeps less than the log")
+        << QStringList{"x", "a", "b"} << QStringList{"a", "b", "c"}
+        << QStringList{"x", "a", "b", "c"};
+    QTest::newRow("a repeated last line")
+        << QStringList{"a", "go", "go"} << QStringList{"go", "go", "new"}
+        << QStringList{"a", "go", "go", "new"};
+    QTest::newRow("a live repeat after the history")
+        << ab << QStringList{"a", "b", "b"} << QStringList{"a", "b", "b"};
+    QTest::newRow("missed more than the host keeps")
+        << ab << QStringList{"c", "d"} << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("empty log") << QStringList{} << QStringList{"a"} << QStringList{"a"};
+    QStringList long_;
+    for (int i = 0; i < 150; ++i)
+        long_ << QString::number(i);
+    QTest::newRow("only the host's last lines count")
+        << long_ << long_.mid(50) + QStringList{"new"} << long_ + QStringList{"new"};
+}
+
+void TstChat::linesHeardAgainAfterRejoin() {
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, arriving);
+    QFETCH(QStringList, after);
+
+    RepeatedHistory repeats;
+    repeats.begin(log, 100);
+    QStringList logged = log;
+    for (const QString& line : arriving)
+        logged += repeats.take(line);
+    logged += repeats.settle();
+    QCOMPARE(logged, after);
+    QVERIFY(!repeats.active());
 }
 
 void TstChat::sendByRole_data() {

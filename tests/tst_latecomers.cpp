@@ -8,6 +8,7 @@
 #include "tcp_proxy.h"
 #include "wire_peer.h"
 
+#include "chat/chat.h"
 #include "common/units.h"
 #include "maps/saved_boards.h"
 #include "session/packets.h"
@@ -782,6 +783,11 @@ void TstLatecomers::droppedClientGetsItsBoardBack() {
     ann.stroke(points);
     QVERIFY(host.board().dropClass("AT", QPoint(150, 210)));
     QVERIFY(QTest::qWaitFor([&] { return differingPixels(host.picture(), ann.picture()) > 0; }));
+    // Her log ends in a line said twice: a single repeat must not be taken
+    // for the history she heard before.
+    for (const char* line : {"Hank: smoke", "Hank: go", "Hank: go"})
+        host.form.chat().SendChatLine(QString::fromLatin1(line));
+    QVERIFY(QTest::qWaitFor([&] { return ann.form.chat().lines().size() == 3; }));
 
     // The network cuts Ann off; the host goes on.
     control.cut();
@@ -789,6 +795,7 @@ void TstLatecomers::droppedClientGetsItsBoardBack() {
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Reconnecting..."; }));
     QVERIFY(QTest::qWaitFor([&] { return host.roster().size() == 1; }));
     QTest::mouseClick(&host.form.boardView(), Qt::RightButton, {}, QPoint(300, 300));
+    host.form.chat().SendChatLine(QStringLiteral("Hank: where is Ann"));
 
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return host.roster().size() == 2; }));
@@ -796,6 +803,13 @@ void TstLatecomers::droppedClientGetsItsBoardBack() {
         QTest::qWaitFor([&] { return differingPixels(ann.picture(), host.picture()) == 0; }, 10000),
         qPrintable(QStringLiteral("%1 pixels differ")
                        .arg(differingPixels(ann.picture(), host.picture()))));
+    // The chat she missed reaches her; what she had is not logged again,
+    // also once the repeats are over.
+    QVERIFY(QTest::qWaitFor([&] { return ann.form.chat().lines() == host.form.chat().lines(); },
+                            10000));
+    QTest::qWait(Chat::kRepeatPauseMs + 500);
+    QCOMPARE(ann.form.chat().lines(), host.form.chat().lines());
+    QCOMPARE(host.form.chat().lines().size(), 4);
 }
 
 void TstLatecomers::tryingStops_data() {

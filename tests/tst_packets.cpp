@@ -188,7 +188,8 @@ void TstPackets::textCode() {
     QCOMPARE(packets::decode(bytes), QStringLiteral("K\u00f6nig \u20ac5 ?"));
     // One character, one '?': an emoji takes two code units; a lone half of
     // such a pair is a character of its own.
-    QCOMPARE(packets::encode(QStringLiteral("gg \U0001F44D\U0001F600!")), QByteArray("gg ??!"));
+    QCOMPARE(packets::encode(QStringLiteral("gg \U0001F44D\U0001F600!")), QByteArray("gg ?"
+                                                                                     "?!"));
     QCOMPARE(packets::encode(QString(QChar(0xD83D)) + "a" + QChar(0xDE00)), QByteArray("?a?"));
 }
 

@@ -2,8 +2,11 @@
 
 #include "session/link.h"
 #include "session/packets.h"
+#include "session/story.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 namespace kelvarn {
 
@@ -11,7 +14,12 @@ namespace {
 const QString kLineEnd = QStringLiteral("\r\n");
 } // namespace
 
-Chat::Chat(SessionLink& link, QObject* parent) : QObject(parent), m_link(link) {}
+Chat::Chat(SessionLink& link, QObject* parent) : QObject(parent), m_link(link) {
+    m_repeatPause = new QTimer(this);
+    m_repeatPause->setSingleShot(true);
+    m_repeatPause->setInterval(kRepeatPauseMs);
+    connect(m_repeatPause, &QTimer::timeout, this, &Chat::settleRepeats);
+}
 
 void Chat::setUserNameSource(std::function<QString()> source) {
     m_userName = std::move(source);
@@ -55,6 +63,36 @@ void Chat::sendTyped(const QString& typedText) {
 void Chat::ApplyChatLine(const QString& line, int slot) {
     if (m_link.role() == Role::Host)
         m_link.sendToPeers(packets::chat(line));
+    if (!m_repeats.active()) {
+        receive(line, slot);
+        return;
+    }
+    m_repeatsFrom = slot;
+    m_repeatPause->start();
+    QPointer<Chat> alive(this);
+    for (const QString& fresh : m_repeats.take(line))
+        if (alive)
+            receive(fresh, slot);
+}
+
+void Chat::expectRepeatedHistory() {
+    settleRepeats();
+    m_repeats.begin(m_lines, int(ChatHistory::kMaxLines));
+    if (m_repeats.active())
+        m_repeatPause->start();
+}
+
+void Chat::settleRepeats() {
+    m_repeatPause->stop();
+    if (!m_repeats.active())
+        return;
+    QPointer<Chat> alive(this);
+    for (const QString& fresh : m_repeats.settle())
+        if (alive)
+            receive(fresh, m_repeatsFrom);
+}
+
+void Chat::receive(const QString& line, int slot) {
     m_lastFrom.insert(slot, m_lines.size());
     logLine(line);
     if (!m_seen || !m_seen())
@@ -62,6 +100,8 @@ void Chat::ApplyChatLine(const QString& line, int slot) {
 }
 
 void Chat::ApplyChatRest(const QString& rest, int slot) {
+    // The rest belongs to the line last received, held or not.
+    settleRepeats();
     const qsizetype index = m_lastFrom.value(slot, -1);
     if (index < 0 || index >= m_lines.size()) {
         logLine(rest);

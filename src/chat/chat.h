@@ -1,11 +1,15 @@
 #pragma once
 
+#include "chat/repeated_history.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+class QTimer;
 
 namespace kelvarn {
 
@@ -18,6 +22,10 @@ class SessionLink;
 class Chat final : public QObject {
     Q_OBJECT
   public:
+    // Lines arriving after a rejoin are held while it is not yet clear which
+    // repeat the log; a pause this long in them ends the repeats.
+    static constexpr int kRepeatPauseMs = 2000;
+
     explicit Chat(SessionLink& link, QObject* parent = nullptr);
 
     // Where the sender name comes from: the user name box, read at sending.
@@ -42,6 +50,9 @@ class Chat final : public QObject {
     // on in the log (the session passes the rest on to the peers). Without
     // such a line the rest is a line of its own.
     void ApplyChatRest(const QString& rest, int slot = 0);
+    // This client is back after a drop: the host's last lines, which it has
+    // mostly logged already, come again, and those are not logged twice.
+    void expectRepeatedHistory();
     // The chat button was pressed: the alert goes.
     void acknowledge() { setAlert(false); }
 
@@ -61,6 +72,8 @@ class Chat final : public QObject {
     void alertChanged(bool alert);
 
   private:
+    void receive(const QString& line, int slot);
+    void settleRepeats();
     void logLine(const QString& line);
     void setAlert(bool alert);
 
@@ -70,6 +83,9 @@ class Chat final : public QObject {
     QStringList m_lines;
     QHash<int, qsizetype> m_lastFrom; // slot -> index of the line last received from it
     bool m_alert = false;
+    RepeatedHistory m_repeats;
+    int m_repeatsFrom = 0; // the slot the held lines came from
+    QTimer* m_repeatPause = nullptr;
 };
 
 } // namespace kelvarn

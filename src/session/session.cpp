@@ -298,13 +298,20 @@ void Session::tcpDraw_ConnectFailed(int, const ErrorInfo& error) {
 
 void Session::ApplySessionStatus(packets::Status status) {
     switch (status) {
-    case packets::Status::Connected:
+    case packets::Status::Connected: {
+        const bool back = m_reconnect.isActive();
         m_reconnect.stop();
         m_role = Role::Client;
+        QPointer<Session> alive(this);
         setState(ConnectionState::Connected);
+        if (back && alive)
+            emit rejoined();
+        if (!alive)
+            return;
         tcp1.send(0, packets::userName(m_joined.userName));
         ConnectDrawChannel();
         break;
+    }
     case packets::Status::Disconnected:
         m_reconnect.stop();
         setState(ConnectionState::Disconnected);

@@ -289,9 +289,11 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
         // What the socket still holds, and what the framer keeps open, was
         // sent before the peer went: its last words are handled like the rest.
         // The socket's read buffer is bounded, so this is bounded work too.
-        for (QByteArray rest = socket->read(kReadChunk); !rest.isEmpty();
-             rest = socket->read(kReadChunk))
-            take(t, rest);
+        // A socket closed from this side has nothing left to read.
+        if (socket->isReadable())
+            for (QByteArray rest = socket->read(kReadChunk); !rest.isEmpty();
+                 rest = socket->read(kReadChunk))
+                take(t, rest);
         if (auto packet = t.framer.flush())
             t.inbox.push_back({std::move(*packet), t.framer.continued()});
         t.idle->stop();

@@ -150,6 +150,7 @@ void frmKelvarn::wireSession() {
     connect(s, &Session::clearReceived, m_board, &Board::imgClear_Click);
     connect(s, &Session::chatReceived, m_chat, &Chat::ApplyChatLine);
     connect(s, &Session::chatRestReceived, m_chat, &Chat::ApplyChatRest);
+    connect(s, &Session::rejoined, m_chat, &Chat::expectRepeatedHistory);
 
     // What the session tells newcomers and compares welcomes with.
     connect(m_maps, &MapSelection::mapTextChanged, s, &Session::setBoardMap);
