@@ -248,6 +248,7 @@ class TstLatecomers : public QObject {
     void switchWaitsUntilTheOtherChannelIsTakenIn();
     void liveItemsDuringAReplayComeAfterIt();
     void latePeerGetsTheLastChatLines();
+    void chatHistoryFollowsTheReplay();
     void removedPeerHearsTheEndAndIsRefused();
 
     // Whole windows.
@@ -613,6 +614,33 @@ void TstLatecomers::latePeerGetsTheLastChatLines() {
     QList<QByteArray> reads = bob.readsByPause(packets::Framer::kIdleFlushMs / 2);
     QCOMPARE(reads.takeFirst(), packets::welcome("Odessa", 1) + packets::status(true));
     QCOMPARE(reads, expected);
+}
+
+// A newcomer is busiest with its welcome and its replay. A line, which has no
+// end mark, that reached it then could be read as one with the packet after
+// it: the history comes once the board is up to date.
+void TstLatecomers::chatHistoryFollowsTheReplay() {
+    Host h(m_port, m_drawPort);
+    h.session.SendToAllPeers(packets::strokePoint(255, 10, 100));
+    for (int i = 0; i < 3000; ++i)
+        h.session.SendToAllPeers(packets::strokeLine(255, 10 + i % 300, 100 + i % 7));
+    const QByteArray marker = "I,65535,990:130,100++"; // on the strokes
+    h.session.SendToAllPeers(marker);
+    const QByteArrayList lines{packets::chat(QStringLiteral("Hank: one")),
+                               packets::chat(QStringLiteral("Hank: two"))};
+    for (const QByteArray& line : lines)
+        h.session.sendToPeers(line);
+
+    RawPeer bob;
+    QVERIFY(bob.join(m_port, m_drawPort));
+    QVERIFY(QTest::qWaitFor([&] { return bob.controlBytes.endsWith(lines.last()); }, 10000));
+    QCOMPARE(bob.controlBytes,
+             packets::welcome("Odessa", 1) + packets::status(true) + marker + lines.join());
+    // The history came after the whole replay had arrived.
+    const qsizetype firstLineEnd = bob.controlBytes.indexOf(lines.first()) + lines.first().size();
+    QVERIFY(bob.arrivalOf(lines.first(), firstLineEnd) > bob.drawingMarks.last().number);
+    QVERIFY(bob.arrivalOf(lines.first(), firstLineEnd) >
+            bob.arrivalOf(marker, bob.controlBytes.indexOf(marker) + marker.size()));
 }
 
 void TstLatecomers::removedPeerHearsTheEndAndIsRefused() {

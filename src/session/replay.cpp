@@ -249,33 +249,61 @@ void Latecomers::welcomed(int controlSlot) {
     peer.welcomedAt = m_clock.elapsed();
     for (QByteArray& line : m_chat.lines())
         peer.chat.push_back(std::move(line));
-    if (peer.chat.empty())
-        return;
     peer.chatWaiting = true;
-    m_chatTimer->start();
+    // A peer without a drawing connection by then gets its history anyway.
+    QTimer::singleShot(kChatAloneMs, m_chatTimer, qOverload<>(&QTimer::start));
+}
+
+void Latecomers::boardUpToDate(int controlSlot) {
+    const auto it = m_peers.find(controlSlot);
+    if (it == m_peers.end() || it->second.boardUpToDate)
+        return;
+    it->second.boardUpToDate = true;
+    if (it->second.chatWaiting)
+        m_chatTimer->start();
+}
+
+bool Latecomers::extendWaitingLine(int controlSlot, const QByteArray& soFar,
+                                   const QByteArray& rest) {
+    const auto it = m_peers.find(controlSlot);
+    if (it == m_peers.end() || !it->second.chatWaiting || it->second.chat.empty() ||
+        it->second.chat.back() != soFar)
+        return false;
+    it->second.chat.back() += rest;
+    return true;
 }
 
 void Latecomers::sendWaitingChat() {
     const qint64 now = m_clock.elapsed();
     std::vector<int> ready;
-    bool waiting = false;
+    bool polling = false;
+    qint64 aloneIn = -1; // until the next peer without drawing connection counts as alone
     for (auto& [slot, peer] : m_peers) {
         if (!peer.chatWaiting)
             continue;
-        if (m_control.isConnected(slot) && m_control.unacknowledgedBytes(slot) > 0) {
-            waiting = true;
+        // Waiting for the board is not polled: its end starts the timer.
+        const qint64 untilAlone = kChatAloneMs - (now - peer.welcomedAt);
+        if (!peer.boardUpToDate && (peer.drawing != 0 || untilAlone > 0)) {
+            if (peer.drawing == 0 && (aloneIn < 0 || untilAlone < aloneIn))
+                aloneIn = untilAlone;
             continue;
         }
-        if (peer.welcomeAckedAt < 0)
-            peer.welcomeAckedAt = now;
-        if (now - peer.welcomeAckedAt < Replay::kOpenPacketGapMs) {
-            waiting = true;
+        if (m_control.isConnected(slot) && m_control.unacknowledgedBytes(slot) > 0) {
+            polling = true;
+            continue;
+        }
+        if (peer.ackedAt < 0)
+            peer.ackedAt = now;
+        if (now - peer.ackedAt < Replay::kOpenPacketGapMs) {
+            polling = true;
             continue;
         }
         ready.push_back(slot);
     }
-    if (!waiting)
+    if (!polling)
         m_chatTimer->stop();
+    if (aloneIn > 0 && !polling)
+        QTimer::singleShot(int(aloneIn), m_chatTimer, qOverload<>(&QTimer::start));
     // Sending may end a connection and with it a newcomer: each is looked up again.
     QPointer<Latecomers> alive(this);
     for (int slot : ready) {
@@ -316,8 +344,10 @@ bool Latecomers::drawingAccepted(int drawingSlot) {
     connect(replay, &Replay::finished, this, [this, replay, controlSlot] {
         replay->deleteLater();
         auto it = m_peers.find(controlSlot);
-        if (it != m_peers.end() && it->second.replay == replay)
+        if (it != m_peers.end() && it->second.replay == replay) {
+            boardUpToDate(controlSlot);
             emit replayFinished(controlSlot);
+        }
     });
     connect(replay, &Replay::overflowed, this,
             [this, controlSlot] { emit overflowed(controlSlot); });
@@ -349,6 +379,8 @@ void Latecomers::forgetDrawing(int drawingSlot) {
         it->second.replay->deleteLater();
         it->second.replay = nullptr;
     }
+    // Its board gets nothing more; its chat need not wait for it.
+    boardUpToDate(owner->second);
 }
 
 Replay* Latecomers::running(int controlSlot) const {

@@ -155,6 +155,9 @@ class Latecomers : public QObject {
     // A client's drawing connection follows its welcome at once, or fails
     // within the connect time-out.
     static constexpr qint64 kPairWindowMs = 30'000;
+    // A newcomer without a drawing connection this long after its welcome
+    // gets its chat history all the same.
+    static constexpr int kChatAloneMs = 2000;
 
     Latecomers(SocketSlots& control, SocketSlots& drawing, QObject* parent = nullptr);
 
@@ -164,11 +167,17 @@ class Latecomers : public QObject {
 
     // Hosting starts or ends: nothing of the last session stays.
     void clear();
-    // A control connection got its welcome: the chat history follows it, once
-    // the welcome has arrived and a pause as long as between two packets
-    // without end mark has passed (a receiver that reads the welcome pair and
-    // a line as one read would never hear that it is connected).
+    // A control connection got its welcome: the chat history follows it once
+    // its board is up to date (its replay is done, or no drawing connection
+    // came within kChatAloneMs), what went to it last has arrived, and a
+    // pause as long as between two packets without end mark has passed.
+    // Until then chat lines to it wait behind the history. A line has no end
+    // mark: a receiver still busy with its welcome or its replay when the
+    // next packet comes would read the two as one.
     void welcomed(int controlSlot);
+    // The late rest of a chat line: joined to that line when it waits for a
+    // newcomer. False when the line is not waiting there.
+    bool extendWaitingLine(int controlSlot, const QByteArray& soFar, const QByteArray& rest);
     // A drawing connection was accepted: paired with its newcomer, it gets
     // the story. False when it pairs with nobody.
     bool drawingAccepted(int drawingSlot);
@@ -207,12 +216,14 @@ class Latecomers : public QObject {
         int drawing = 0;
         bool resetSince = false; // a clear, zoom or map went to it after the welcome
         QPointer<Replay> replay;
-        // Chat lines waiting for the welcome's pause, the history first.
+        // Chat lines waiting for the board and the pause, the history first.
         std::deque<QByteArray> chat;
         bool chatWaiting = false;
-        qint64 welcomeAckedAt = -1;
+        bool boardUpToDate = false; // its replay is done, or it will have none
+        qint64 ackedAt = -1;        // when all sent to it had arrived, once up to date
     };
     Replay* running(int controlSlot) const;
+    void boardUpToDate(int controlSlot);
     void sendWaitingChat();
 
     SocketSlots& m_control;

@@ -451,7 +451,7 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
             const QByteArray soFar = packet.left(earlier);
             QPointer<Session> alive(this);
             for (int i = 1; alive && i <= tcp1.highest(); ++i)
-                if (!tcp1.sendRest(i, soFar, rest))
+                if (!m_late.extendWaitingLine(i, soFar, rest) && !tcp1.sendRest(i, soFar, rest))
                     sendTo(tcp1, i, packets::chat(QString()) + rest);
             if (!alive)
                 return;

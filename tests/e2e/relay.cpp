@@ -40,8 +40,9 @@ class RelayWorker : public QObject {
             pump(*link);
     }
 
-    // Everything goes in this thread, which its sockets belong to.
-    void shutDown() {
+    // Ends every link at once, as a failing network does: both sides see
+    // their connection reset.
+    void cut() {
         for (auto& link : m_links)
             for (QTcpSocket* s : {link->player, link->host}) {
                 QObject::disconnect(s, nullptr, this, nullptr);
@@ -49,6 +50,11 @@ class RelayWorker : public QObject {
                 delete s;
             }
         m_links.clear();
+    }
+
+    // Everything goes in this thread, which its sockets belong to.
+    void shutDown() {
+        cut();
         delete m_server;
         m_server = nullptr;
     }
@@ -155,6 +161,11 @@ void Relay::hold() {
 void Relay::release() {
     QMetaObject::invokeMethod(
         m_worker, [this] { m_worker->setHeld(false); }, Qt::BlockingQueuedConnection);
+}
+
+void Relay::cut() {
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->cut(); }, Qt::BlockingQueuedConnection);
 }
 
 bool Relay::waitUntilQuiet(int quietMs, int timeoutMs) {

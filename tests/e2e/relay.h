@@ -33,6 +33,10 @@ class Relay {
     void hold();
     void release();
 
+    // The network fails: every connection through the relay ends at once on
+    // both sides, with whatever was kept. New connections pass as before.
+    void cut();
+
     // Waits until nothing has passed for quietMs; false after timeoutMs.
     bool waitUntilQuiet(int quietMs, int timeoutMs);
 

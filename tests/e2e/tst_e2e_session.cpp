@@ -1,8 +1,10 @@
-// A session of three real Kelvarn processes, each on an X server of its own
-// under a window manager: a host and two clients joined over loopback (Boris
-// through a relay that can hold his messages, as a slow network would),
-// driven with the mouse and the keyboard, judged by the pixels their screens
-// show. The functions build on one another in the order they are declared.
+// A session of real Kelvarn processes, each on an X server of its own under a
+// window manager: a host and two clients joined over loopback (Boris through
+// a relay that can hold his messages, as a slow network would, or cut him
+// off), and a third client, Carla, who joins after the others have drawn and
+// talked, driven with the mouse and the keyboard, judged by the pixels their
+// screens show. The functions build on one another in the order they are
+// declared.
 
 #include "main_window_layout.h"
 #include "participant.h"
@@ -27,7 +29,7 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 
 // Status texts in their colours.
 constexpr std::uint32_t kGreen = 0x0051F04D;     // "Host Ready", "Connected"
-constexpr std::uint32_t kTeal = 0x00C0C000;      // "Please Wait..."
+constexpr std::uint32_t kTeal = 0x00C0C000;      // "Please Wait...", "Reconnecting..."
 constexpr std::uint32_t kRedOrange = 0x003140F0; // "Disconnected"
 // A bold status word has well over this many pixels in its full colour.
 constexpr int kMinTextPixels = 40;
@@ -95,6 +97,11 @@ constexpr int kShortStrokeMoves = 6;
 constexpr int kSettledMs = 300;
 // A free board has a black border again within this long.
 constexpr int kUnlockWaitMs = 5000;
+// Another user may hold the fixed drawing port for a moment (an outgoing
+// connection can be given it as its own port): the probe tries this long.
+constexpr int kDrawingPortWaitMs = 30000;
+// A marker the host places while Boris is cut off.
+constexpr QPoint kAbsentMarker{400, 250};
 
 // The status label shows `colour` and neither of the other status colours.
 bool statusShows(const QImage& screen, QRect label, std::uint32_t colour) {
@@ -179,9 +186,11 @@ class TstE2eSession : public QObject {
     void onlyTheBareBackgroundMovesTheWindow_data();
     void onlyTheBareBackgroundMovesTheWindow();
     void classIconReachesEveryBoard();
+    void latecomerSeesTheBoardAndTheChat();
     void typedMapNameChangesNoBoard();
     void mapPickedFromListChangesEveryBoard();
     void strokesStartedAtOnceLeaveEveryBoardFree();
+    void droppedPlayerComesBackWithTheBoard();
     void stopLeavesEveryoneDisconnected();
     void cleanup();
     void cleanupTestCase();
@@ -193,14 +202,24 @@ class TstE2eSession : public QObject {
     // the colour it has on the drawer's.
     void drawStrokeEverywhere(Participant& drawer, QPoint start);
     void saveScreens();
+    // Everyone in the session: Carla from the step in which she joins.
     std::vector<Participant*> everyone() const {
-        return {m_host.get(), m_anna.get(), m_boris.get()};
+        std::vector<Participant*> all{m_host.get(), m_anna.get(), m_boris.get()};
+        if (m_carlaJoined)
+            all.push_back(m_carla.get());
+        return all;
+    }
+    // Every program started, joined or not.
+    std::vector<Participant*> started() const {
+        return {m_host.get(), m_anna.get(), m_boris.get(), m_carla.get()};
     }
 
     std::unique_ptr<Participant> m_host;
     std::unique_ptr<Participant> m_anna;
     std::unique_ptr<Participant> m_boris;
+    std::unique_ptr<Participant> m_carla;
     std::unique_ptr<Relay> m_borisLink;
+    bool m_carlaJoined = false;
     QString m_port;
     bool m_inSession = false;
 };
@@ -216,7 +235,12 @@ void TstE2eSession::initTestCase() {
     // anything else that holds it.
     {
         QTcpServer probe;
-        QVERIFY2(probe.listen(QHostAddress::Any, kDrawingPort),
+        QElapsedTimer clock;
+        clock.start();
+        while (!probe.listen(QHostAddress::Any, kDrawingPort) &&
+               clock.elapsed() < kDrawingPortWaitMs)
+            QTest::qWait(500);
+        QVERIFY2(probe.isListening(),
                  qPrintable(QStringLiteral("the drawing port %1 is in use (%2); stop whatever "
                                            "holds it, such as a running Kelvarn host, and run "
                                            "again")
@@ -238,14 +262,15 @@ void TstE2eSession::initTestCase() {
     m_host = std::make_unique<Participant>(QStringLiteral("host"));
     m_anna = std::make_unique<Participant>(QStringLiteral("client Anna"));
     m_boris = std::make_unique<Participant>(QStringLiteral("client Boris"));
-    for (Participant* p : everyone())
+    m_carla = std::make_unique<Participant>(QStringLiteral("client Carla"));
+    for (Participant* p : started())
         QVERIFY2(p->start(program), p->why());
 }
 
 void TstE2eSession::init() {
     // Each step finds the windows where the layout expects them, whatever
     // the step before did to them.
-    for (Participant* p : everyone())
+    for (Participant* p : started())
         if (p)
             QVERIFY2(p->placeMainWindow(), p->why());
 }
@@ -439,6 +464,46 @@ void TstE2eSession::classIconReachesEveryBoard() {
     }
 }
 
+void TstE2eSession::latecomerSeesTheBoardAndTheChat() {
+    if (!m_inSession)
+        QSKIP("needs the session of the connect step");
+    Participant& host = *m_host;
+    Participant& carla = *m_carla;
+    const QImage hostScreen = host.screen();
+    QVERIFY2(!hostScreen.isNull(), host.why());
+    const QImage board = hostScreen.copy(boardArea(host));
+
+    QVERIFY2(join(carla, QStringLiteral("Carla"), m_port), carla.why());
+    const QRect status = carla.mainArea(layout::lblStatus);
+    QVERIFY2(carla.waitUntil(QStringLiteral("\"Connected\" in green"),
+                             [&](const QImage& s) { return statusShows(s, status, kGreen); }),
+             carla.why());
+    m_carlaJoined = true;
+
+    // Anna's stroke and the host's Sniper icon, drawn before she came.
+    const QRect carlaBoard = boardArea(carla);
+    QVERIFY2(
+        carla.waitUntil(QStringLiteral("the host's board, drawn before she joined"),
+                        [&](const QImage& s) { return samePicture(s.copy(carlaBoard), board); }),
+        carla.why());
+    // Boris's line, said before she came, raises her alert and reads as his.
+    QVERIFY2(carla.waitUntil(QStringLiteral("the orange alert bubble on the chat button"),
+                             [&](const QImage& s) {
+                                 return countColour(s, carla.mainArea(layout::imgChat),
+                                                    kAlertOrange) >= kMinAlertPixels;
+                             }),
+             carla.why());
+    QVERIFY2(carla.openChatWindow(), carla.why());
+    const QRect log = logArea(carla);
+    QVERIFY2(carla.waitUntil(QStringLiteral("a line in the chat log"),
+                             [log](const QImage& s) { return logTextPixels(s, log) > 0; }),
+             carla.why());
+    const QImage borisScreen = m_boris->screen();
+    QVERIFY2(!borisScreen.isNull(), m_boris->why());
+    QVERIFY2(samePicture(carla.lastScreen().copy(log), borisScreen.copy(logArea(*m_boris))),
+             "Carla's chat log differs from the one Boris sees");
+}
+
 void TstE2eSession::drawStrokeEverywhere(Participant& drawer, QPoint start) {
     const int length = kStrokeMoves * kMoveLength;
     const QPoint at = drawer.main(layout::onBoard(start));
@@ -627,6 +692,50 @@ void TstE2eSession::strokesStartedAtOnceLeaveEveryBoardFree() {
     drawStrokeEverywhere(host, kThirdStroke);
 }
 
+void TstE2eSession::droppedPlayerComesBackWithTheBoard() {
+    if (!m_inSession)
+        QSKIP("needs the session of the connect step");
+    Participant& host = *m_host;
+    Participant& boris = *m_boris;
+    const QRect status = boris.mainArea(layout::lblStatus);
+
+    // The network drops Boris without a word from anyone; while it holds his
+    // next connection he stays at trying.
+    m_borisLink->hold();
+    auto letThrough = qScopeGuard([this] { m_borisLink->release(); });
+    m_borisLink->cut();
+    QVERIFY2(boris.waitUntil(QStringLiteral("\"Reconnecting...\" in teal"),
+                             [&](const QImage& s) { return statusShows(s, status, kTeal); }),
+             boris.why());
+
+    // The board changes while he is away.
+    QVERIFY2(host.click(host.main(layout::picAttack)), host.why());
+    const QImage before = host.screen();
+    QVERIFY2(!before.isNull(), host.why());
+    QVERIFY2(host.rightClick(host.main(layout::onBoard(kAbsentMarker))), host.why());
+    const QRect marker = boardSquare(host, kAbsentMarker, kMarkerSide);
+    QVERIFY2(host.waitUntil(QStringLiteral("the host's marker at board pixel (%1, %2)")
+                                .arg(kAbsentMarker.x())
+                                .arg(kAbsentMarker.y()),
+                            [&](const QImage& s) {
+                                return !samePicture(s.copy(marker), before.copy(marker));
+                            }),
+             host.why());
+    const QImage board = host.lastScreen().copy(boardArea(host));
+
+    letThrough.dismiss();
+    m_borisLink->release();
+    QVERIFY2(boris.waitUntil(QStringLiteral("\"Connected\" in green, without a click"),
+                             [&](const QImage& s) { return statusShows(s, status, kGreen); }),
+             boris.why());
+    const QRect borisBoard = boardArea(boris);
+    QVERIFY2(
+        boris.waitUntil(QStringLiteral("the host's board, the marker placed while he was "
+                                       "away included"),
+                        [&](const QImage& s) { return samePicture(s.copy(borisBoard), board); }),
+        boris.why());
+}
+
 void TstE2eSession::stopLeavesEveryoneDisconnected() {
     if (!m_inSession)
         QSKIP("needs the session of the connect step");
@@ -639,6 +748,7 @@ void TstE2eSession::stopLeavesEveryoneDisconnected() {
                  p->why());
     }
     m_inSession = false;
+    m_carlaJoined = false;
 }
 
 void TstE2eSession::cleanup() {
@@ -654,7 +764,7 @@ void TstE2eSession::saveScreens() {
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    for (Participant* p : everyone()) {
+    for (Participant* p : started()) {
         if (!p || p->lastScreen().isNull())
             continue;
         const QString file =
@@ -667,6 +777,7 @@ void TstE2eSession::saveScreens() {
 }
 
 void TstE2eSession::cleanupTestCase() {
+    m_carla.reset();
     m_boris.reset();
     m_anna.reset();
     m_host.reset();
