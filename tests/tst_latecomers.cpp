@@ -247,6 +247,7 @@ class TstLatecomers : public QObject {
     void latePeerGetsTheStoryInOrder();
     void switchWaitsUntilTheOtherChannelIsTakenIn();
     void liveItemsDuringAReplayComeAfterIt();
+    void nothingComesBetweenTheWelcomePair();
     void latePeerGetsTheLastChatLines();
     void chatHistoryFollowsTheReplay();
     void removedPeerHearsTheEndAndIsRefused();
@@ -595,6 +596,43 @@ void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
         }
         QVERIFY2(lastStory < firstLive, channel == 0 ? "drawing" : "control");
     }
+}
+
+// A newcomer's request and another peer's item wait for the host together:
+// the item passed on to everyone does not come between the newcomer's
+// welcome and its "S:Connected++".
+void TstLatecomers::nothingComesBetweenTheWelcomePair() {
+#if !defined(Q_OS_LINUX)
+    QSKIP("needs a connection made without the event loop");
+#else
+    Host h(m_port, m_drawPort);
+    RawPeer ann;
+    QVERIFY(ann.join(m_port, m_drawPort));
+    const QByteArray marker = "I,65535,990:130,100++";
+
+    // Both wait in the system before the host's event loop runs again.
+    int fd = -1;
+    const auto request = [&] {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(m_port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    };
+    QVERIFY(request());
+    ann.send(marker);
+    QTcpSocket bob;
+    QVERIFY(bob.setSocketDescriptor(fd));
+    QByteArray received;
+    QObject::connect(&bob, &QTcpSocket::readyRead, [&] { received += bob.readAll(); });
+
+    QVERIFY(QTest::qWaitFor([&] { return received.contains("S:Connected++"); }));
+    QVERIFY(QTest::qWaitFor([&] { return h.itemsSeen() == 1; }));
+    QTest::qWait(50);
+    const QByteArray welcome = packets::welcome("Odessa", 1) + packets::status(true);
+    QVERIFY2(received.startsWith(welcome), received.constData());
+#endif
 }
 
 void TstLatecomers::latePeerGetsTheLastChatLines() {

@@ -200,12 +200,15 @@ void Session::tcp1_ConnectionRequest(int slot) {
     const int n = ++intControlSlots;
     if (!tcp1.accept(n))
         return;
+    // The welcome pair goes as one: anything sent to every peer while events
+    // run (a roster after another peer left, a chat line) would otherwise
+    // come between the two, and a newcomer that reads "S:Connected++" as the
+    // end of a packet without end mark never hears that it is connected.
     tcp1.send(n, packets::welcome(m_boardMap, m_boardZoom));
-    QPointer<Session> alive(this);
-    letEventsRun();
-    if (!alive || !tcp1.send(n, packets::status(true)) || m_role != Role::Host)
+    if (!tcp1.send(n, packets::status(true)))
         return;
     m_late.welcomed(n);
+    letEventsRun();
 }
 
 void Session::tcpDraw_ConnectionRequest(int slot) {

@@ -100,6 +100,9 @@ constexpr int kUnlockWaitMs = 5000;
 // Another user may hold the fixed drawing port for a moment (an outgoing
 // connection can be given it as its own port): the probe tries this long.
 constexpr int kDrawingPortWaitMs = 30000;
+// A client back in the session takes the repeated chat history for this long
+// at most before it logs a line as new.
+constexpr int kChatRepeatsOverMs = 3000;
 // A marker the host places while Boris is cut off.
 constexpr QPoint kAbsentMarker{400, 250};
 
@@ -734,6 +737,16 @@ void TstE2eSession::droppedPlayerComesBackWithTheBoard() {
                                        "away included"),
                         [&](const QImage& s) { return samePicture(s.copy(borisBoard), board); }),
         boris.why());
+    // He hears the chat history again, and his log keeps each line once:
+    // the same as the host's, also once the repeats are over.
+    const QImage hostScreen = host.screen();
+    QVERIFY2(!hostScreen.isNull(), host.why());
+    const QImage hostLog = hostScreen.copy(logArea(host));
+    QTest::qWait(kChatRepeatsOverMs);
+    const QImage borisScreen = boris.screen();
+    QVERIFY2(!borisScreen.isNull(), boris.why());
+    QVERIFY2(samePicture(borisScreen.copy(logArea(boris)), hostLog),
+             "Boris's chat log differs from the host's after he came back");
 }
 
 void TstE2eSession::stopLeavesEveryoneDisconnected() {
