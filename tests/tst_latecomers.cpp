@@ -247,6 +247,7 @@ class TstLatecomers : public QObject {
     void latePeerGetsTheStoryInOrder();
     void switchWaitsUntilTheOtherChannelIsTakenIn();
     void liveItemsDuringAReplayComeAfterIt();
+    void chatBehindAStalledReplayIsBounded();
     void nothingComesBetweenTheWelcomePair();
     void latePeerGetsTheLastChatLines();
     void chatHistoryFollowsTheReplay();
@@ -454,6 +455,46 @@ void TstLatecomers::latePeerGetsTheStoryInOrder() {
     QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
     QVERIFY2(d.orderError.isEmpty(), qPrintable(d.orderError));
     QCOMPARE(d.anchors, 0); // every line here follows its stroke's previous item
+}
+
+// A newcomer that never reads its drawing channel stalls its replay; the
+// chat lines that wait behind it are bounded: past the bound it is let go
+// like any peer that stops reading.
+void TstLatecomers::chatBehindAStalledReplayIsBounded() {
+#if !defined(Q_OS_LINUX)
+    QSKIP("needs a socket with a small receive buffer");
+#else
+    const QByteArray line = packets::chat(QString(1000, 'x'));
+    Host h(m_port, m_drawPort);
+    h.session.SendToAllPeers(packets::strokePoint(255, 10, 10));
+    for (int i = 1; i < 20000; ++i)
+        h.session.SendToAllPeers(packets::strokeLine(255, 10 + i % 300, 10 + i % 200));
+    h.session.SendToAllPeers("I,65535,990:100,100++"); // on the strokes: after them
+
+    WirePeer bob;
+    QVERIFY(bob.connectTo(m_port) && bob.waitFor("S:Connected++"));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(m_drawPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    QVERIFY(QTest::qWaitFor([&] { return h.session.drawSlots() == 1; }));
+
+    // Just under the bound it stays; past it, it goes.
+    const qint64 fits = Replay::kMaxBacklogBytes / line.size();
+    for (qint64 i = 0; i < fits; ++i)
+        h.session.sendToPeers(line);
+    QTest::qWait(200);
+    QCOMPARE(bob.socket.state(), QAbstractSocket::ConnectedState);
+    h.session.sendToPeers(line);
+    h.session.sendToPeers(line);
+    QVERIFY(bob.waitForClose());
+    QVERIFY(!bob.received.contains(line));
+#endif
 }
 
 // A receiver that is slow to take its drawing channel in: the marker that

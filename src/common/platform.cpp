@@ -85,7 +85,9 @@ void QtPlatform::httpGet(const QUrl& url, int timeoutMs, HttpCallback done) {
                          r.status =
                              reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                          r.ok = reply->error() == QNetworkReply::NoError && !*timedOut;
-                         r.body = reply->readAll();
+                         // An aborted reply is closed: nothing to read.
+                         if (reply->isReadable())
+                             r.body = reply->readAll();
                          if (*timedOut)
                              r.error = QStringLiteral("The request timed out");
                          else if (!r.ok)

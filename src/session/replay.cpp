@@ -247,8 +247,10 @@ void Latecomers::welcomed(int controlSlot) {
     Newcomer& peer = m_peers[controlSlot];
     peer = Newcomer{};
     peer.welcomedAt = m_clock.elapsed();
-    for (QByteArray& line : m_chat.lines())
+    for (QByteArray& line : m_chat.lines()) {
+        peer.chatBytes += line.size();
         peer.chat.push_back(std::move(line));
+    }
     peer.chatWaiting = true;
     // A peer without a drawing connection by then gets its history anyway.
     QTimer::singleShot(kChatAloneMs, m_chatTimer, qOverload<>(&QTimer::start));
@@ -270,6 +272,7 @@ bool Latecomers::extendWaitingLine(int controlSlot, const QByteArray& soFar,
         it->second.chat.back() != soFar)
         return false;
     it->second.chat.back() += rest;
+    it->second.chatBytes += rest.size();
     return true;
 }
 
@@ -399,10 +402,13 @@ bool Latecomers::send(packets::Channel channel, int slot, const QByteArray& pack
     const bool drawingChannel = channel == packets::Channel::Drawing;
     SocketSlots& sockets = drawingChannel ? m_drawing : m_control;
     if (!drawingChannel && !packet.isEmpty() && packet[0] == 'C') {
-        // A line behind the history that waits for the welcome's pause.
+        // A line behind the history, which waits for the newcomer's board.
         const auto it = m_peers.find(slot);
         if (it != m_peers.end() && it->second.chatWaiting && sockets.isConnected(slot)) {
             it->second.chat.push_back(packet);
+            it->second.chatBytes += packet.size();
+            if (it->second.chatBytes > Replay::kMaxBacklogBytes)
+                emit overflowed(slot);
             return true;
         }
     }

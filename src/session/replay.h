@@ -207,7 +207,8 @@ class Latecomers : public QObject {
   signals:
     // The replay to the peer on this control slot is done.
     void replayFinished(int controlSlot);
-    // The peer on this control slot took too long over its replay.
+    // The peer on this control slot took too long over its replay: more
+    // than Replay::kMaxBacklogBytes of items, or of chat lines, waited behind it.
     void overflowed(int controlSlot);
 
   private:
@@ -218,6 +219,7 @@ class Latecomers : public QObject {
         QPointer<Replay> replay;
         // Chat lines waiting for the board and the pause, the history first.
         std::deque<QByteArray> chat;
+        qint64 chatBytes = 0; // past Replay::kMaxBacklogBytes it is let go
         bool chatWaiting = false;
         bool boardUpToDate = false; // its replay is done, or it will have none
         qint64 ackedAt = -1;        // when all sent to it had arrived, once up to date
