@@ -50,6 +50,26 @@ struct Host {
     int itemsSeen() const { return int(view.calls.filter(QStringLiteral("Item ")).size()); }
 };
 
+#if defined(Q_OS_LINUX)
+// A connection to a loopback port made at once, without the event loop;
+// with `receiveBuffer`, one that holds little until it is read. The caller
+// closes the descriptor; -1 when it failed.
+int connectNow(quint16 port, int receiveBuffer = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+constexpr int kSmallReceiveBuffer = 4096;
+#endif
+
 // A raw peer on both channels that speaks only the classic protocol. Its
 // arrivals are numbered across both sockets, so that a test can tell on
 // which side of a channel switch an item arrived.
@@ -473,14 +493,8 @@ void TstLatecomers::chatBehindAStalledReplayIsBounded() {
 
     WirePeer bob;
     QVERIFY(bob.connectTo(m_port) && bob.waitFor("S:Connected++"));
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(m_drawPort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const int fd = connectNow(m_drawPort, kSmallReceiveBuffer);
+    QVERIFY(fd >= 0);
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     QVERIFY(QTest::qWaitFor([&] { return h.session.drawSlots() == 1; }));
 
@@ -518,14 +532,8 @@ void TstLatecomers::switchWaitsUntilTheOtherChannelIsTakenIn() {
     WirePeer bob;
     QVERIFY(bob.connectTo(m_port) && bob.waitFor("S:Connected++"));
     // The drawing channel on a raw socket that holds little and is not read yet.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(m_drawPort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const int fd = connectNow(m_drawPort, kSmallReceiveBuffer);
+    QVERIFY(fd >= 0);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
 
@@ -652,16 +660,8 @@ void TstLatecomers::nothingComesBetweenTheWelcomePair() {
     const QByteArray marker = "I,65535,990:130,100++";
 
     // Both wait in the system before the host's event loop runs again.
-    int fd = -1;
-    const auto request = [&] {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(m_port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    };
-    QVERIFY(request());
+    const int fd = connectNow(m_port);
+    QVERIFY(fd >= 0);
     ann.send(marker);
     QTcpSocket bob;
     QVERIFY(bob.setSocketDescriptor(fd));
