@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -57,6 +58,7 @@ class TstChat : public QObject {
     void closeAndReopenKeepsLog();
     void linesHeardAgainAfterRejoin_data();
     void linesHeardAgainAfterRejoin();
+    void repeatsAwaitedWhileTheBoardComes();
     void closeWithMainWindow();
     void windowLayout_data();
     void windowLayout();
@@ -138,6 +140,25 @@ void TstChat::linesHeardAgainAfterRejoin() {
     logged += repeats.settle();
     QCOMPARE(logged, after);
     QVERIFY(!repeats.active());
+}
+
+// The host sends the history once the board is up to date, which for a large
+// board takes longer than the pause that ends the repeats.
+void TstChat::repeatsAwaitedWhileTheBoardComes() {
+    Participant me(Role::Client, QStringLiteral("Ann"));
+    const QStringList before{"Bob: one", "Bob: two"};
+    for (const QString& line : before)
+        me.chat.ApplyChatLine(line);
+    me.chat.expectRepeatedHistory();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < Chat::kRepeatPauseMs * 3 / 2) {
+        me.chat.boardTraffic();
+        QTest::qWait(Chat::kRepeatPauseMs / 10);
+    }
+    for (const QString& line : before + QStringList{"Bob: three"})
+        me.chat.ApplyChatLine(line);
+    QCOMPARE(me.chat.lines(), before + QStringList{"Bob: three"});
 }
 
 void TstChat::sendByRole_data() {

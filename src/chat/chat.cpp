@@ -82,6 +82,11 @@ void Chat::expectRepeatedHistory() {
         m_repeatPause->start();
 }
 
+void Chat::boardTraffic() {
+    if (m_repeats.active())
+        m_repeatPause->start();
+}
+
 void Chat::settleRepeats() {
     m_repeatPause->stop();
     if (!m_repeats.active())

@@ -23,7 +23,8 @@ class Chat final : public QObject {
     Q_OBJECT
   public:
     // Lines arriving after a rejoin are held while it is not yet clear which
-    // repeat the log; a pause this long in them ends the repeats.
+    // repeat the log; a pause this long in them, and in the board items
+    // that come before them, ends the repeats.
     static constexpr int kRepeatPauseMs = 2000;
 
     explicit Chat(SessionLink& link, QObject* parent = nullptr);
@@ -53,6 +54,9 @@ class Chat final : public QObject {
     // This client is back after a drop: the host's last lines, which it has
     // mostly logged already, come again, and those are not logged twice.
     void expectRepeatedHistory();
+    // The board is being brought up to date: the history comes after that,
+    // so the wait for it goes on.
+    void boardTraffic();
     // The chat button was pressed: the alert goes.
     void acknowledge() { setAlert(false); }
 

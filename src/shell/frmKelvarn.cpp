@@ -151,6 +151,7 @@ void frmKelvarn::wireSession() {
     connect(s, &Session::chatReceived, m_chat, &Chat::ApplyChatLine);
     connect(s, &Session::chatRestReceived, m_chat, &Chat::ApplyChatRest);
     connect(s, &Session::rejoined, m_chat, &Chat::expectRepeatedHistory);
+    connect(s, &Session::itemReceived, m_chat, &Chat::boardTraffic);
 
     // What the session tells newcomers and compares welcomes with.
     connect(m_maps, &MapSelection::mapTextChanged, s, &Session::setBoardMap);
