@@ -279,6 +279,7 @@ class TstLatecomers : public QObject {
     void fullStoryShowsOnTheHostsStatusLine();
     void clientComesBackWhenTheHostRestarts();
     void droppedClientGetsItsBoardBack();
+    void clientWithoutItsDrawingChannelComesBack();
     void tryingStops_data();
     void tryingStops();
     void hostSendsAPlayerAway();
@@ -917,6 +918,42 @@ void TstLatecomers::droppedClientGetsItsBoardBack() {
     QTest::qWait(Chat::kRepeatPauseMs + 500);
     QCOMPARE(ann.form.chat().lines(), host.form.chat().lines());
     QCOMPARE(host.form.chat().lines().size(), 4);
+}
+
+// The drawing connection alone ends: the client would draw for nobody, so it
+// comes back as after any drop. When the host stops, though, the end of the
+// drawing connection is no drop.
+void TstLatecomers::clientWithoutItsDrawingChannelComesBack() {
+    Player host(m_drawPort, "Hank");
+    host.host(m_port);
+    TcpProxy drawing(m_drawPort);
+    QVERIFY(drawing.listen());
+    Player ann(drawing.port(), "Ann");
+    ann.join(m_port);
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
+    QVERIFY(QTest::qWaitFor([&] { return drawing.connections() == 1; }));
+
+    // Her own board draws every move of her stroke, the others what it sends.
+    const QImage bare = host.picture();
+    ann.board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    QList<QPoint> points;
+    for (int i = 0; i <= 30; ++i)
+        points << QPoint(80 + i * 8, 200 + (i % 6) * 5);
+    ann.stroke(points);
+    QVERIFY(QTest::qWaitFor([&] { return differingPixels(host.picture(), bare) > 0; }));
+
+    drawing.cut();
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Reconnecting..."; }));
+    QTest::mouseClick(&host.form.boardView(), Qt::RightButton, {}, QPoint(300, 300));
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return drawing.connections() == 2; }));
+    // Rebuilt by the welcome, her board is the host's again by the replay.
+    QVERIFY(QTest::qWaitFor([&] { return differingPixels(ann.picture(), host.picture()) == 0; }));
+
+    QTest::mouseClick(host.c.imgHostDisconnect, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Disconnected"; }));
+    QTest::qWait(Session::kDrawingGoneGraceMs + 500);
+    QCOMPARE(ann.status(), QString("Disconnected"));
 }
 
 void TstLatecomers::tryingStops_data() {

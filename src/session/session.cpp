@@ -83,7 +83,20 @@ Session::Session(QObject* parent)
         if (slot > 0) {
             m_late.forgetDrawing(slot);
             tcpDraw.close(slot);
+        } else if (m_role == Role::Client) {
+            // Without it this client would draw for nobody and miss every
+            // stroke: unless the host is ending the session, come back.
+            tcpDraw.close(0);
+            m_drawingGone->start();
         }
+    });
+    m_drawingGone = new QTimer(this);
+    m_drawingGone->setSingleShot(true);
+    m_drawingGone->setInterval(kDrawingGoneGraceMs);
+    connect(m_drawingGone, &QTimer::timeout, this, [this] {
+        if (m_role == Role::Client && m_state == ConnectionState::Connected &&
+            !tcpDraw.isConnected(0))
+            beginReconnecting();
     });
     // A newcomer that does not take its replay goes like a peer that stopped reading.
     connect(&m_late, &Latecomers::overflowed, this, [this](int slot) {
@@ -102,6 +115,8 @@ bool Session::isLive() const {
 }
 
 void Session::setState(ConnectionState state) {
+    // A drawing connection's end that a new state follows needs no more.
+    m_drawingGone->stop();
     m_state = state;
     emit stateChanged(state);
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -63,6 +64,10 @@ class Session : public QObject, public SessionLink {
     static constexpr quint16 kDrawPort = 49300;
     // The slot counters are signed 16-bit numbers.
     static constexpr int kMaxSlots = std::numeric_limits<std::int16_t>::max();
+    // A host that stops sends "S:Disconnected++" and closes both channels;
+    // the drawing channel's end may be seen first. A client waits this long
+    // for the word before it takes the end for a lost connection.
+    static constexpr int kDrawingGoneGraceMs = 1000;
 
     explicit Session(QObject* parent = nullptr);
 
@@ -215,6 +220,9 @@ class Session : public QObject, public SessionLink {
     int m_chatFrom = 0;
     // At a client: trying again after the host went without a word.
     Reconnector m_reconnect;
+    // At a client whose drawing connection ended: whether the control
+    // channel tells of the end of the session before this runs out.
+    QTimer* m_drawingGone = nullptr;
 };
 
 } // namespace kelvarn
