@@ -171,6 +171,14 @@ enum class Change {
     AreaRedder
 };
 
+// Every pixel of colour `from` takes colour `to`.
+void recolour(QImage& image, QRgb from, QRgb to) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & RGB_MASK) == (from & RGB_MASK))
+                image.setPixel(x, y, to);
+}
+
 QImage changed(const QImage& picture, Change change) {
     QImage out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     switch (change) {
@@ -201,17 +209,11 @@ QImage changed(const QImage& picture, Change change) {
     }
     case Change::Recoloured:
         // The marker's shape in orange instead of its yellow.
-        for (int y = 0; y < out.height(); ++y)
-            for (int x = 0; x < out.width(); ++x)
-                if ((out.pixel(x, y) & RGB_MASK) == (qRgb(255, 255, 0) & RGB_MASK))
-                    out.setPixel(x, y, qRgb(255, 165, 0));
+        recolour(out, qRgb(255, 255, 0), qRgb(255, 165, 0));
         break;
     case Change::SlightlyLighter:
         // The side edge's dark band, four levels lighter.
-        for (int y = 0; y < out.height(); ++y)
-            for (int x = 0; x < out.width(); ++x)
-                if ((out.pixel(x, y) & RGB_MASK) == (qRgb(105, 102, 99) & RGB_MASK))
-                    out.setPixel(x, y, qRgb(109, 106, 103));
+        recolour(out, qRgb(105, 102, 99), qRgb(109, 106, 103));
         break;
     case Change::PatchMoved: {
         // The board's name lettering, three pixels to the right.

@@ -238,25 +238,13 @@ class Latecomers : public QObject {
     QTimer* m_chatTimer = nullptr;
 };
 
-// Kinds that change what a board shows: the items, and clear, zoom and map.
-constexpr bool changesBoard(char kind) {
-    switch (kind) {
-    case 'P':
-    case 'L':
-    case 'E':
-    case 'I':
-    case 'G':
-    case 'O':
-    case 'Z':
-    case 'M':
-        return true;
-    default:
-        return false;
-    }
-}
 // Kinds that reset the board.
 constexpr bool resetsBoard(char kind) {
     return kind == 'O' || kind == 'Z' || kind == 'M';
+}
+// Kinds that change what a board shows: the items, and the resets.
+constexpr bool changesBoard(char kind) {
+    return packets::isItemKind(kind) || resetsBoard(kind);
 }
 
 } // namespace kelvarn

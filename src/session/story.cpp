@@ -26,6 +26,15 @@ QRect cellsOf(const QRect& pixels) {
     return QRect(QPoint(cell(pixels.left()), cell(pixels.top())),
                  QPoint(cell(pixels.right()), cell(pixels.bottom())));
 }
+
+// Calls `visit` with the index of every cell of `cells` in the grid.
+template <typename Visit> void forEachCell(const QRect& cells, Visit&& visit) {
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        const std::size_t row = std::size_t(y) * kGridCells;
+        for (int x = cells.left(); x <= cells.right(); ++x)
+            visit(row + std::size_t(x));
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------- the story
@@ -155,13 +164,10 @@ std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, s
                     level = std::max(level, chapter.items[j].channel == c ? other : other + 1);
             }
         }
-        for (int y = cells.top(); !small && y <= cells.bottom(); ++y) {
-            const std::size_t row = std::size_t(y) * kGridCells;
-            for (int x = cells.left(); x <= cells.right(); ++x) {
-                level = std::max(level, reached[c][row + std::size_t(x)]);
-                level = std::max(level, reached[1 - c][row + std::size_t(x)] + 1);
-            }
-        }
+        if (!small)
+            forEachCell(cells, [&](std::size_t cell) {
+                level = std::max({level, reached[c][cell], reached[1 - c][cell] + 1});
+            });
         if (e.followsLastIcon)
             level = std::max(level, iconLevel);
         if (i == lastStroke)
@@ -169,13 +175,10 @@ std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, s
         if (level % 2 != parity)
             ++level;
         levelOf[i - begin] = level;
-        for (int y = cells.top(); !small && y <= cells.bottom(); ++y) {
-            const std::size_t row = std::size_t(y) * kGridCells;
-            for (int x = cells.left(); x <= cells.right(); ++x) {
-                int& r = reached[c][row + std::size_t(x)];
-                r = std::max(r, level);
-            }
-        }
+        if (!small)
+            forEachCell(cells, [&](std::size_t cell) {
+                reached[c][cell] = std::max(reached[c][cell], level);
+            });
         if (e.kind == 'P' || e.kind == 'L')
             strokeLevel = std::max(strokeLevel, level);
         if (e.kind == 'G')
