@@ -398,15 +398,9 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         emit userListReceived(packets::parseUserList(packet));
         break;
     case 'I':
-    case 'G': {
-        std::optional<std::uint64_t> number;
-        if (const auto item = packets::parseBoardItem(packet)) {
-            number = record(packet, *item, slot);
-            emit itemReceived(*item, slot);
-        }
-        forward(tcp1, slot, packet, number);
+    case 'G':
+        receiveItem(tcp1, slot, packet);
         break;
-    }
     case 'D':
         if (slot > 0)
             PeerLeaving(slot);
@@ -496,12 +490,18 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
 void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
     if (packet.isEmpty() || !packets::isDrawingKind(packet[0]))
         return;
+    receiveItem(tcpDraw, slot, packet);
+}
+
+void Session::receiveItem(SocketSlots& channel, int slot, const QByteArray& packet) {
+    // An item that does not parse is not drawn or kept, but passed on as
+    // it came.
     std::optional<std::uint64_t> number;
     if (const auto item = packets::parseBoardItem(packet)) {
         number = record(packet, *item, slot);
         emit itemReceived(*item, slot);
     }
-    forward(tcpDraw, slot, packet, number);
+    forward(channel, slot, packet, number);
 }
 
 void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet,

@@ -189,6 +189,8 @@ class Session : public QObject, public SessionLink {
     // kept); a clear, zoom or map it sends starts the story again.
     std::optional<std::uint64_t> record(const QByteArray& packet, const packets::BoardItem& item,
                                         int source);
+    // A board item from a slot: drawn, kept in the story and passed on.
+    void receiveItem(SocketSlots& channel, int slot, const QByteArray& packet);
     void noteAnnouncement(const QByteArray& packet);
     void noteStoryFull(bool wasFull);
     void beginReconnecting();
