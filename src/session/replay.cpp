@@ -175,8 +175,6 @@ void Replay::step() {
             }
             // The other channel, or the end: the run so far must be in first.
             m_switching = true;
-            if (channel >= 0)
-                ++m_switches;
             wait(0);
             return;
         }
@@ -347,10 +345,8 @@ bool Latecomers::drawingAccepted(int drawingSlot) {
     connect(replay, &Replay::finished, this, [this, replay, controlSlot] {
         replay->deleteLater();
         auto it = m_peers.find(controlSlot);
-        if (it != m_peers.end() && it->second.replay == replay) {
+        if (it != m_peers.end() && it->second.replay == replay)
             boardUpToDate(controlSlot);
-            emit replayFinished(controlSlot);
-        }
     });
     connect(replay, &Replay::overflowed, this,
             [this, controlSlot] { emit overflowed(controlSlot); });

@@ -86,11 +86,6 @@ class Replay : public QObject {
     // with the chapter; anything else waits in a queue of its own.
     void enqueue(const QByteArray& packet, std::optional<std::uint64_t> number = std::nullopt);
     bool isFinished() const { return m_finished; }
-    int controlSlot() const { return m_slot[1]; }
-    int drawingSlot() const { return m_slot[0]; }
-    // Items of the story sent so far, and switches of channel made.
-    std::size_t itemsSent() const { return m_walk.taken(); }
-    int switches() const { return m_switches; }
 
   signals:
     // Everything is handed to the sockets and the last of it acknowledged, or
@@ -131,7 +126,6 @@ class Replay : public QObject {
     bool m_runEndsOpen = false; // its last packet has no end mark
     bool m_switching = false;
     qint64 m_ackedAt = -1;
-    int m_switches = 0;
 
     QTimer* m_timer = nullptr;
     QElapsedTimer m_clock;
@@ -205,8 +199,6 @@ class Latecomers : public QObject {
     void resetSent();
 
   signals:
-    // The replay to the peer on this control slot is done.
-    void replayFinished(int controlSlot);
     // The peer on this control slot took too long over its replay: more
     // than Replay::kMaxBacklogBytes of items, or of chat lines, waited behind it.
     void overflowed(int controlSlot);

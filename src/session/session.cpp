@@ -612,12 +612,9 @@ void Session::DisconnectAll() {
     tcpDraw.close(0);
     tcp1.clearRefused();
     tcpDraw.clearRefused();
-    const bool wasFull = storyFull();
     m_late.clear();
     setState(ConnectionState::Disconnected);
     m_role = Role::None;
-    if (wasFull)
-        emit storyFullChanged(false);
     emit rosterEmptied();
     // With the role gone this only frees this board; nothing is sent.
     emit lockReceived(false, 0);

@@ -124,8 +124,6 @@ class Session : public QObject, public SessionLink {
   signals:
     // The status label and the panels' buttons follow the state.
     void stateChanged(kelvarn::ConnectionState state);
-    // The host's story became full, or empty again: the status line says so.
-    void storyFullChanged(bool full);
     // The user must be told something.
     void failed(const kelvarn::SessionFailure& failure);
 

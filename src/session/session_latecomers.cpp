@@ -32,7 +32,6 @@ std::optional<std::uint64_t> Session::record(const QByteArray& packet,
 void Session::noteStoryFull(bool wasFull) {
     if (storyFull() == wasFull)
         return;
-    emit storyFullChanged(!wasFull);
     emit stateChanged(m_state);
 }
 

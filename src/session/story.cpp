@@ -204,7 +204,6 @@ std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, s
 
 QByteArray StoryWalk::take(std::uint32_t index) {
     const StoryChapter::Entry& e = m_chapter->items[index];
-    ++m_taken;
     QByteArray out;
     if (e.kind == 'L' && m_current != e.from()) {
         if (const auto line = packets::parseBoardItem(m_chapter->item(index)))

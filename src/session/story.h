@@ -94,13 +94,10 @@ class StoryWalk {
     // The item's bytes, with the point that anchors it where needed.
     QByteArray take(std::uint32_t index);
     const StoryChapter& chapter() const { return *m_chapter; }
-    std::shared_ptr<const StoryChapter> shared() const { return m_chapter; }
-    std::size_t taken() const { return m_taken; }
 
   private:
     std::shared_ptr<const StoryChapter> m_chapter;
     std::optional<QPoint> m_current; // the receiver's current point, once known
-    std::size_t m_taken = 0;
 };
 
 // The host's story of the board since its last reset (a map change, a zoom,
