@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QScopeGuard>
@@ -97,9 +98,11 @@ constexpr int kShortStrokeMoves = 6;
 constexpr int kSettledMs = 300;
 // A free board has a black border again within this long.
 constexpr int kUnlockWaitMs = 5000;
-// Another user may hold the fixed drawing port for a moment (an outgoing
-// connection can be given it as its own port): the probe tries this long.
-constexpr int kDrawingPortWaitMs = 30000;
+// Another user may hold the fixed drawing port for a while: it lies in the
+// range Linux gives outgoing connections as their own port, and such a
+// connection, once closed, may linger for up to a minute (tcp_fin_timeout)
+// before the port is free. The probe tries a little longer than that.
+constexpr int kDrawingPortWaitMs = 75000;
 // A client back in the session takes the repeated chat history for this long
 // at most before it logs a line as new.
 constexpr int kChatRepeatsOverMs = 3000;
@@ -175,6 +178,26 @@ int logTextPixels(const QImage& screen, QRect area) {
     return n;
 }
 
+// The kernel's table rows of TCP sockets whose own port is `port` (states in
+// hex as the kernel writes them: 01 established, 05 fin-wait-2, 06 time-wait,
+// 08 close-wait, 0A listening), to say what holds a port a test needs.
+QString socketsOnPort(quint16 port) {
+    const QString own = QStringLiteral(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    QString rows;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        for (const QString& line : QString::fromLatin1(f.readAll()).split('\n')) {
+            const QStringList cells = line.simplified().split(' ');
+            if (cells.size() > 3 && (cells[1] + ' ').endsWith(own))
+                rows += QStringLiteral("%1 local %2 remote %3 state %4\n")
+                            .arg(QString::fromLatin1(table), cells[1], cells[2], cells[3]);
+        }
+    }
+    return rows.isEmpty() ? QStringLiteral("none listed\n") : rows;
+}
+
 } // namespace
 
 class TstE2eSession : public QObject {
@@ -246,9 +269,9 @@ void TstE2eSession::initTestCase() {
         QVERIFY2(probe.isListening(),
                  qPrintable(QStringLiteral("the drawing port %1 is in use (%2); stop whatever "
                                            "holds it, such as a running Kelvarn host, and run "
-                                           "again")
+                                           "again. Sockets on it:\n%3")
                                 .arg(kDrawingPort)
-                                .arg(probe.errorString())));
+                                .arg(probe.errorString(), socketsOnPort(kDrawingPort))));
     }
     {
         QTcpServer probe;
