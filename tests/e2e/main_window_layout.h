@@ -71,6 +71,9 @@ constexpr Twips txtJoinIP = at(kPanels, 840, 480, 1515, 285);
 constexpr Twips txtPort = at(kPanels, 840, 840, 930, 285);
 constexpr Twips imgConnect = at(kPanels, 840, 1260, 930, 300);
 
+constexpr Twips grdUsers = at(kRtMenu, 0, 480, 2340, 5490);
+constexpr int kRosterRowTwips = 300;
+constexpr int kRosterClassCellTwips = 300;
 constexpr Twips lblStatus = at(kRtMenu, 0, 6000, 2340, 375);
 constexpr Twips cboMap = at(kRtMenu, 0, 6375, 2310, 285);
 constexpr Twips imgSniper = at(kClasses, 120, 960, 300, 300);

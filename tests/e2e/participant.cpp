@@ -46,7 +46,20 @@ bool Participant::start(const QString& program) {
         return fail(QStringLiteral("no temporary folder: ") + m_dir.errorString());
     if (!m_display.start())
         return fail(m_display.error());
+    m_program.setProgram(program);
+    return startProgram();
+}
 
+bool Participant::killProgram() {
+    if (!stillRunning())
+        return false;
+    m_program.kill();
+    return m_program.waitForFinished(kWaitMs) ||
+           fail(QStringLiteral("Kelvarn did not end when killed"));
+}
+
+bool Participant::startProgram() {
+    const QString program = m_program.program();
     const QString home = m_dir.filePath(QStringLiteral("home"));
     const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
     QDir().mkpath(home);
@@ -64,7 +77,6 @@ bool Participant::start(const QString& program) {
           "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_STYLE_OVERRIDE"})
         env.remove(QLatin1String(name));
 
-    m_program.setProgram(program);
     m_program.setProcessEnvironment(env);
     m_program.setStandardInputFile(QProcess::nullDevice());
     m_program.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -43,6 +43,12 @@ class Participant {
     // Starts the X server with its window manager and the program, places
     // the main window and waits until it shows its user-name box.
     bool start(const QString& program);
+    // Ends the program at once, as a crash or a power cut would: no window
+    // closes first and no connection says goodbye.
+    bool killProgram();
+    // Starts the program again on the same display and with the same
+    // folders, and waits for its window as start() does.
+    bool startProgram();
 
     // Puts the main window back at its place, wherever the last step left it.
     bool placeMainWindow();

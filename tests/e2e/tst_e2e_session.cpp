@@ -34,6 +34,8 @@ constexpr std::uint32_t kTeal = 0x00C0C000;      // "Please Wait...", "Reconnect
 constexpr std::uint32_t kRedOrange = 0x003140F0; // "Disconnected"
 // A bold status word has well over this many pixels in its full colour.
 constexpr int kMinTextPixels = 40;
+// Orange pixels of the shortest name in a roster row.
+constexpr int kMinNamePixels = 15;
 
 // The pen's colour at start-up, and the alert bubble's orange.
 constexpr QRgb kPenGreen = qRgb(0, 255, 0);
@@ -117,6 +119,27 @@ bool statusShows(const QImage& screen, QRect label, std::uint32_t colour) {
             return false;
     }
     return true;
+}
+
+// How many rows of the roster grid, from the top, show a name: orange text
+// (0x000080FF) in their name cell, smoothed at its edges.
+int rosterRowsShown(const QImage& screen, const Participant& p) {
+    const QRect grid = p.mainArea(layout::grdUsers);
+    const int rowHeight = layout::toPixels(layout::kRosterRowTwips);
+    const int nameLeft = grid.left() + layout::toPixels(layout::kRosterClassCellTwips);
+    int rows = 0;
+    for (int top = grid.top(); top + rowHeight <= grid.bottom() + 1; top += rowHeight) {
+        int orange = 0;
+        for (int y = top; y < top + rowHeight; ++y)
+            for (int x = nameLeft; x <= grid.right(); ++x) {
+                const QRgb c = screen.pixel(x, y);
+                orange += qRed(c) > 215 && qAbs(qGreen(c) - 128) < 40 && qBlue(c) < 60;
+            }
+        if (orange < kMinNamePixels)
+            break;
+        ++rows;
+    }
+    return rows;
 }
 
 // One row of board pixels from the stroke's start, on the screen.
@@ -217,12 +240,15 @@ class TstE2eSession : public QObject {
     void mapPickedFromListChangesEveryBoard();
     void strokesStartedAtOnceLeaveEveryBoardFree();
     void droppedPlayerComesBackWithTheBoard();
+    void killedHostStartedAgainHasEveryoneBack();
     void stopLeavesEveryoneDisconnected();
     void cleanup();
     void cleanupTestCase();
 
   private:
     bool join(Participant& client, const QString& name, const QString& port);
+    // Hosts on the test's port as "Hosty" and waits for "Host Ready".
+    bool startHosting(Participant& host);
     // Draws a straight stroke as long as the one of the stroke step from a
     // board point to the right, and waits until it shows on every board in
     // the colour it has on the drawer's.
@@ -309,16 +335,19 @@ bool TstE2eSession::join(Participant& client, const QString& name, const QString
            client.click(client.main(layout::imgConnect));
 }
 
+bool TstE2eSession::startHosting(Participant& host) {
+    const QRect status = host.mainArea(layout::lblStatus);
+    return host.replaceText(host.main(layout::txtUser), QStringLiteral("Hosty")) &&
+           host.click(host.main(layout::imgHost)) &&
+           host.replaceText(host.main(layout::txtHostPort), m_port) &&
+           host.click(host.main(layout::imgHostStart)) &&
+           host.waitUntil(QStringLiteral("\"Host Ready\" in green"),
+                          [&](const QImage& s) { return statusShows(s, status, kGreen); });
+}
+
 void TstE2eSession::hostAndTwoClientsConnect() {
     Participant& host = *m_host;
-    QVERIFY2(host.replaceText(host.main(layout::txtUser), QStringLiteral("Hosty")), host.why());
-    QVERIFY2(host.click(host.main(layout::imgHost)), host.why());
-    QVERIFY2(host.replaceText(host.main(layout::txtHostPort), m_port), host.why());
-    QVERIFY2(host.click(host.main(layout::imgHostStart)), host.why());
-    const QRect hostStatus = host.mainArea(layout::lblStatus);
-    QVERIFY2(host.waitUntil(QStringLiteral("\"Host Ready\" in green"),
-                            [&](const QImage& s) { return statusShows(s, hostStatus, kGreen); }),
-             host.why());
+    QVERIFY2(startHosting(host), host.why());
 
     const QString borisPort = QString::number(m_borisLink->port());
     for (auto [client, name, port] :
@@ -770,6 +799,40 @@ void TstE2eSession::droppedPlayerComesBackWithTheBoard() {
     QVERIFY2(!borisScreen.isNull(), boris.why());
     QVERIFY2(samePicture(borisScreen.copy(logArea(boris)), hostLog),
              "Boris's chat log differs from the host's after he came back");
+}
+
+void TstE2eSession::killedHostStartedAgainHasEveryoneBack() {
+    if (!m_inSession)
+        QSKIP("needs the session of the connect step");
+    Participant& host = *m_host;
+    std::vector<Participant*> clients = everyone();
+    clients.erase(clients.begin());
+
+    // The host's program dies without a word to anyone; every client keeps
+    // trying the address it joined.
+    QVERIFY2(host.killProgram(), host.why());
+    for (Participant* c : clients) {
+        const QRect status = c->mainArea(layout::lblStatus);
+        QVERIFY2(c->waitUntil(QStringLiteral("\"Reconnecting...\" in teal"),
+                              [&](const QImage& s) { return statusShows(s, status, kTeal); }),
+                 c->why());
+    }
+
+    // Started again and hosting on the same port, the host has everyone back
+    // without a click on their side: their status and their roster rows.
+    QVERIFY2(host.startProgram(), host.why());
+    QVERIFY2(startHosting(host), host.why());
+    for (Participant* c : clients) {
+        const QRect status = c->mainArea(layout::lblStatus);
+        QVERIFY2(c->waitUntil(QStringLiteral("\"Connected\" in green, without a click"),
+                              [&](const QImage& s) { return statusShows(s, status, kGreen); }),
+                 c->why());
+    }
+    const int players = int(everyone().size());
+    for (Participant* p : everyone())
+        QVERIFY2(p->waitUntil(QStringLiteral("%1 names in the roster").arg(players),
+                              [&](const QImage& s) { return rosterRowsShown(s, *p) == players; }),
+                 p->why());
 }
 
 void TstE2eSession::stopLeavesEveryoneDisconnected() {
