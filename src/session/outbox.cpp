@@ -134,7 +134,7 @@ void Outbox::poll() {
         return;
     }
     if (!m_acknowledged) {
-        if (unacknowledged() > 0) {
+        if (unacknowledgedBytes(m_socket) > 0) {
             m_timer->start(kAckPollMs);
             return;
         }
@@ -154,16 +154,16 @@ void Outbox::finish() {
         m_socket->disconnectFromHost();
 }
 
-qint64 Outbox::unacknowledged() const {
-    if (!m_socket)
+qint64 unacknowledgedBytes(const QTcpSocket* socket) {
+    if (!socket)
         return 0;
-    qint64 waiting = m_socket->bytesToWrite();
+    qint64 waiting = socket->bytesToWrite();
 #if defined(Q_OS_LINUX)
     // Bytes the system has not had acknowledged by the receiver yet.
-    int unsent = 0;
-    const auto fd = m_socket->socketDescriptor();
-    if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &unsent) == 0)
-        waiting += unsent;
+    int unacknowledged = 0;
+    const auto fd = socket->socketDescriptor();
+    if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &unacknowledged) == 0)
+        waiting += unacknowledged;
 #endif
     return waiting;
 }

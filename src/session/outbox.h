@@ -10,6 +10,11 @@ class QTimer;
 
 namespace kelvarn {
 
+// Bytes written to the socket that its receiver has not acknowledged yet:
+// those the socket still holds and, where the system tells, those sent and
+// not acknowledged. 0 once the receiver has everything (or there is no socket).
+qint64 unacknowledgedBytes(const QTcpSocket* socket);
+
 // The way out of one connected socket.
 //
 // Board items leave together: those sent to the socket in one turn of the
@@ -78,7 +83,6 @@ class Outbox : public QObject {
     void hold();
     void poll();
     void finish();
-    qint64 unacknowledged() const;
 
     QPointer<QTcpSocket> m_socket;
     QTimer* m_timer = nullptr;

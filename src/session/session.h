@@ -152,9 +152,9 @@ class Session : public QObject, public SessionLink {
     void mapReceived(const QString& name);
     void zoomReceived(int factor);
     void clearReceived();
-    // A chat line: at the host from a peer, at a client from the host.
     // A client that lost its host without a word is in the session again.
     void rejoined();
+    // A chat line: at the host from a peer, at a client from the host.
     void chatReceived(const QString& line, int slot);
     // The late rest of the chat line last received from the slot.
     void chatRestReceived(const QString& rest, int slot);

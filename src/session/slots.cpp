@@ -13,10 +13,6 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #endif
-#if defined(Q_OS_LINUX)
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
-#endif
 
 namespace kelvarn {
 
@@ -522,15 +518,12 @@ qint64 SocketSlots::unsentBytes(int slot) const {
 }
 
 qint64 SocketSlots::unacknowledgedBytes(int slot) const {
-    qint64 waiting = unsentBytes(slot);
-#if defined(Q_OS_LINUX)
-    const Slot* s = slot >= 0 && slot <= highest() ? m_slots[std::size_t(slot)].get() : nullptr;
-    int unacknowledged = 0;
-    const auto fd = s && s->socket ? s->socket->socketDescriptor() : -1;
-    if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &unacknowledged) == 0)
-        waiting += unacknowledged;
-#endif
-    return waiting;
+    if (slot < 0 || slot > highest())
+        return 0;
+    const Slot& s = *m_slots[std::size_t(slot)];
+    if (!s.socket)
+        return 0;
+    return (s.outbox ? s.outbox->queuedBytes() : 0) + kelvarn::unacknowledgedBytes(s.socket);
 }
 
 void SocketSlots::releaseSocket(Slot& s) {

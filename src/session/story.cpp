@@ -163,11 +163,11 @@ std::vector<StoryRun> planRuns(const StoryChapter& chapter, std::size_t begin, s
                 if (other >= 0 && chapter.items[j].area().intersects(e.area()))
                     level = std::max(level, chapter.items[j].channel == c ? other : other + 1);
             }
-        }
-        if (!small)
+        } else {
             forEachCell(cells, [&](std::size_t cell) {
                 level = std::max({level, reached[c][cell], reached[1 - c][cell] + 1});
             });
+        }
         if (e.followsLastIcon)
             level = std::max(level, iconLevel);
         if (i == lastStroke)
