@@ -17,8 +17,8 @@
 
 #include "fake_platform.h"
 #include "player.h"
+#include "relay.h"
 #include "scripted_prompts.h"
-#include "tcp_proxy.h"
 #include "wire_peer.h"
 
 #include "board/board.h"
@@ -128,7 +128,7 @@ int runHost(quint16 port, quint16 drawPort) {
 // ---------------------------------------------------------------- the clients
 
 struct Client {
-    std::unique_ptr<TcpProxy> control, drawing;
+    std::unique_ptr<Relay> control, drawing;
     std::unique_ptr<Player> player;
     QElapsedTimer connectedFor;
     int drops = 0;
@@ -221,10 +221,10 @@ int main(int argc, char** argv) {
     QList<std::shared_ptr<Client>> clients;
     for (const char* name : {"Ann", "Bob", "Cid"}) {
         auto c = std::make_shared<Client>();
-        c->control = std::make_unique<TcpProxy>(port);
-        c->drawing = std::make_unique<TcpProxy>(drawPort);
-        c->control->listen();
-        c->drawing->listen();
+        c->control = std::make_unique<Relay>();
+        c->drawing = std::make_unique<Relay>();
+        c->control->start(port);
+        c->drawing->start(drawPort);
         c->player = std::make_unique<Player>(c->drawing->port(), QString::fromLatin1(name));
         c->player->join(c->control->port());
         clients << c;

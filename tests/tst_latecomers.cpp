@@ -3,9 +3,9 @@
 // every peer knows, sends it the last chat lines, and a client whose host
 // vanished tries again by itself. The host can also send a player away.
 #include "player.h"
+#include "relay.h"
 #include "scripted_prompts.h"
 #include "session_recorder.h"
-#include "tcp_proxy.h"
 #include "wire_peer.h"
 
 #include "chat/chat.h"
@@ -877,8 +877,8 @@ void TstLatecomers::clientComesBackWhenTheHostRestarts() {
 void TstLatecomers::droppedClientGetsItsBoardBack() {
     Player host(m_drawPort, "Hank");
     host.host(m_port);
-    TcpProxy control(m_port), drawing(m_drawPort);
-    QVERIFY(control.listen() && drawing.listen());
+    Relay control, drawing;
+    QVERIFY(control.start(m_port) && drawing.start(m_drawPort));
     Player ann(drawing.port(), "Ann");
     ann.join(control.port());
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
@@ -926,8 +926,8 @@ void TstLatecomers::droppedClientGetsItsBoardBack() {
 void TstLatecomers::clientWithoutItsDrawingChannelComesBack() {
     Player host(m_drawPort, "Hank");
     host.host(m_port);
-    TcpProxy drawing(m_drawPort);
-    QVERIFY(drawing.listen());
+    Relay drawing;
+    QVERIFY(drawing.start(m_drawPort));
     Player ann(drawing.port(), "Ann");
     ann.join(m_port);
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));

@@ -22,6 +22,7 @@
 #include <tuple>
 
 using namespace e2e;
+using kelvarn::test::Relay;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace e2e {
+namespace kelvarn::test {
 
 namespace {
 
@@ -26,6 +26,7 @@ qint64 nowMs() {
 class RelayWorker : public QObject {
   public:
     std::atomic<qint64> lastTraffic{0};
+    std::atomic<int> connections{0};
 
     quint16 listen(quint16 targetPort) {
         m_target = targetPort;
@@ -72,6 +73,7 @@ class RelayWorker : public QObject {
 
     void accept() {
         while (QTcpSocket* player = m_server->nextPendingConnection()) {
+            ++connections;
             auto link = std::make_unique<Link>();
             Link* l = link.get();
             l->player = player;
@@ -153,6 +155,10 @@ bool Relay::start(quint16 targetPort) {
     return m_port != 0;
 }
 
+int Relay::connections() const {
+    return m_worker->connections;
+}
+
 void Relay::hold() {
     QMetaObject::invokeMethod(
         m_worker, [this] { m_worker->setHeld(true); }, Qt::BlockingQueuedConnection);
@@ -179,4 +185,4 @@ bool Relay::waitUntilQuiet(int quietMs, int timeoutMs) {
     return true;
 }
 
-} // namespace e2e
+} // namespace kelvarn::test

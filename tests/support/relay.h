@@ -3,16 +3,17 @@
 // A TCP relay on loopback between a player and the host, standing in for the
 // network between them. While held it keeps what either side sends and lets
 // it through on release, in order, the way a slow link delivers late: the
-// test decides which of two messages in flight arrives first.
+// test decides which of two messages in flight arrives first. Cut, it ends
+// every connection as a failing network does, and lets new ones through.
 //
 // It runs in a thread of its own, so it passes data on at once while the test
-// waits for an outside tool.
+// waits for an outside tool or for its own event loop.
 
 #include <QString>
 #include <QThread>
 #include <QtGlobal>
 
-namespace e2e {
+namespace kelvarn::test {
 
 class RelayWorker;
 
@@ -27,6 +28,8 @@ class Relay {
     // on to targetPort on loopback. False with error() set when it cannot.
     bool start(quint16 targetPort);
     quint16 port() const { return m_port; }
+    // Connections relayed so far.
+    int connections() const;
 
     // From the moment hold() returns, nothing passes in either direction
     // until release() lets through, in order, all that was kept.
@@ -49,4 +52,4 @@ class Relay {
     QString m_error;
 };
 
-} // namespace e2e
+} // namespace kelvarn::test
