@@ -4,6 +4,7 @@
 #include "shell/address_discovery.h"
 #include "shell/frmKelvarn.h"
 #include "shell/main_controls.h"
+#include "widgets/widgets.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -12,6 +12,7 @@
 #include "shell/frmInfo.h"
 #include "shell/frmKelvarn.h"
 #include "shell/layout.h"
+#include "widgets/placement.h"
 #include "widgets/widgets.h"
 
 #include <QAbstractItemView>
@@ -21,9 +22,14 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <memory>
 
 using namespace kelvarn;
@@ -79,6 +85,9 @@ class TstMainWindow : public QObject {
     void layoutTable_data();
     void layoutTable();
     void infoWindowOpensOnceAndOpensLinks();
+    void infoWindowShowsEveryLineWhole();
+    void chatWindowGoesBesideTheMainWindow_data();
+    void chatWindowGoesBesideTheMainWindow();
     void onlyTheBareBackgroundMovesTheWindow();
     void onlyTheDropDownPicksAMap();
     void refusedZoomLeavesTheListAtWhatHolds();
@@ -243,15 +252,13 @@ void TstMainWindow::layoutTable() {
 }
 
 void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
-    // Info windows of earlier tests outlive their main windows, as they should.
-    for (QWidget* t : QApplication::topLevelWidgets())
-        if (qobject_cast<frmInfo*>(t))
-            t->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Window w(m_drawPort, "Ann");
     w.click(w.c.imgInfo);
     QPointer<frmInfo> first = w.form.infoWindow();
     QVERIFY(first);
+    // It belongs to the main window, which the desktop keeps it with.
+    QCOMPARE(first->parentWidget(), &w.form);
+    QVERIFY(first->isWindow());
     w.click(w.c.imgInfo);
     QCOMPARE(w.form.infoWindow(), first.data());
     const auto tops = QApplication::topLevelWidgets();
@@ -265,10 +272,11 @@ void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
     for (QLabel* l : first->findChildren<QLabel*>()) {
         if (l->text() == "Kelvarn Home")
             home = l;
-        if (l->text() == frmInfo::groupPage())
+        if (l->text() == QLatin1String(frmInfo::kGroupCaption))
             group = l;
     }
     QVERIFY(home && group);
+    QCOMPARE(group->toolTip(), frmInfo::groupPage());
     QTest::mouseClick(home, Qt::LeftButton);
     QTest::mouseClick(group, Qt::LeftButton);
     // Both pages live on the program's own server.
@@ -281,6 +289,64 @@ void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
     w.click(w.c.imgInfo);
     QVERIFY(w.form.infoWindow());
     w.form.infoWindow()->close();
+}
+
+// Every line of the title and the thanks on a line of its own and inside its
+// box, and every link's caption whole, in whatever font this machine has.
+void TstMainWindow::infoWindowShowsEveryLineWhole() {
+    Window w(m_drawPort, "Ann");
+    w.click(w.c.imgInfo);
+    frmInfo* info = w.form.infoWindow();
+    QVERIFY(info);
+    QVERIFY(QTest::qWaitForWindowExposed(info));
+
+    const auto blocks = info->findChildren<QPlainTextEdit*>();
+    QCOMPARE(blocks.size(), 2);
+    for (QPlainTextEdit* box : blocks) {
+        const QRect room = box->viewport()->rect();
+        QTextDocument* doc = box->document();
+        QVERIFY(doc->blockCount() >= 3);
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            const QString where = QStringLiteral("\"%1\"").arg(b.text());
+            QVERIFY2(b.layout()->lineCount() == 1, qPrintable(where + " wraps"));
+            // The caret after the line's last character shows where it ends.
+            QTextCursor end(b);
+            end.movePosition(QTextCursor::EndOfBlock);
+            const QRect line = box->cursorRect(end);
+            QVERIFY2(line.left() <= room.width(), qPrintable(where + " is cut at the right"));
+            QVERIFY2(line.bottom() < room.height(), qPrintable(where + " is cut at the bottom"));
+        }
+    }
+    int links = 0;
+    for (QLabel* l : info->findChildren<QLabel*>()) {
+        if (l->text().isEmpty())
+            continue;
+        ++links;
+        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(),
+                 qPrintable(l->text()));
+    }
+    QCOMPARE(links, 2);
+    info->close();
+}
+
+void TstMainWindow::chatWindowGoesBesideTheMainWindow_data() {
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QPoint>("expected");
+    // A screen of 1280 x 1024 and a chat frame of 460 x 160.
+    QTest::newRow("room on the right") << QRect(10, 10, 700, 600) << QPoint(714, 10);
+    QTest::newRow("right slides up to stay on the screen")
+        << QRect(10, 900, 700, 100) << QPoint(714, 864);
+    QTest::newRow("no room on the right: below") << QRect(40, 40, 900, 760) << QPoint(40, 804);
+    QTest::newRow("only on the left") << QRect(500, 0, 780, 1024) << QPoint(36, 0);
+    QTest::newRow("only above") << QRect(0, 300, 1280, 724) << QPoint(0, 136);
+    QTest::newRow("no room anywhere: covers the least")
+        << QRect(100, 100, 1000, 860) << QPoint(100, 0);
+}
+
+void TstMainWindow::chatWindowGoesBesideTheMainWindow() {
+    QFETCH(QRect, owner);
+    QFETCH(QPoint, expected);
+    QCOMPARE(besideWindow(owner, QSize(460, 160), QRect(0, 0, 1280, 1024)), expected);
 }
 
 QTEST_MAIN(TstMainWindow)

@@ -1,9 +1,13 @@
 #include "board/board.h"
 #include "common/platform.h"
+#include "fake_host.h"
 #include "fake_link.h"
+#include "maps/map_selection.h"
 #include "maps/saved_boards.h"
+#include "player.h"
 #include "scripted_prompts.h"
 #include "session/packets.h"
+#include "wire_peer.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -99,6 +103,7 @@ class TstSavedBoards : public QObject {
     void saveRefused_data();
     void saveRefused();
     void saveReplacesWholeFile();
+    void saveWhileTheHostChangesTheMap();
     void loadRefused_data();
     void loadRefused();
     void openDialogShowsItsFilterPlain();
@@ -282,6 +287,8 @@ void TstSavedBoards::saveRefused_data() {
         << "../../escape" << std::optional<QString>("plan") << bad << false;
     QTest::newRow("map list emptied") << "" << std::optional<QString>("plan") << bad << false;
     QTest::newRow("map list is dot dot") << ".." << std::optional<QString>("plan") << bad << false;
+    // A hidden file, which the Load dialog would never list.
+    QTest::newRow("leading dot") << "Odessa" << std::optional<QString>(".plan") << bad << true;
 }
 
 // Nothing is written, in the map's folder or anywhere else.
@@ -328,6 +335,38 @@ void TstSavedBoards::saveReplacesWholeFile() {
     QCOMPARE(boards.imgSave_Click(), std::optional<QString>());
     QCOMPARE(m_prompts.lastText(), QStringLiteral("75: Path/File access error"));
     QCOMPARE(filesUnder(savedMaps()), QStringList{QStringLiteral("Odessa/attack.bmp")});
+}
+
+// While the "Save Map" prompt is open the host picks another map: the file
+// holds the board that was shown when Save was pressed, filed under its map.
+void TstSavedBoards::saveWhileTheHostChangesTheMap() {
+    using namespace kelvarn::test;
+    const quint16 controlPort = freePort();
+    const quint16 drawPort = freePort();
+    FakeHost host;
+    QVERIFY(host.listen(controlPort, drawPort));
+    Player client(drawPort, QStringLiteral("Ann"));
+    client.join(controlPort);
+    QTRY_VERIFY(host.peer);
+    host.send("X:Odessa:1x++S:Connected++");
+    QTRY_COMPARE(client.status(), QStringLiteral("Connected"));
+    client.stroke({QPoint(100, 100), QPoint(160, 110), QPoint(220, 130)});
+    const QImage shown = client.picture();
+    QVERIFY(!samePixels(shown, client.board().picEraseGuide().image()));
+
+    client.prompts.inputs.push_back(QStringLiteral("plan"));
+    client.prompts.whileInputOpen = [&] {
+        host.send("M:Orel");
+        QVERIFY(
+            QTest::qWaitFor([&] { return client.form.maps().mapText() == QLatin1String("Orel"); }));
+    };
+    QTest::mouseClick(client.c.imgSave, Qt::LeftButton);
+    QCOMPARE(client.form.maps().mapText(), QStringLiteral("Orel"));
+
+    const QString saved = client.platform.programFolder() + QStringLiteral("/Saved Maps");
+    QCOMPARE(filesUnder(saved), QStringList{QStringLiteral("Odessa/plan.bmp")});
+    QVERIFY(samePixels(QImage(saved + QStringLiteral("/Odessa/plan.bmp")), shown));
+    QVERIFY(client.prompts.messages.isEmpty());
 }
 
 void TstSavedBoards::loadRefused_data() {

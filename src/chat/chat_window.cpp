@@ -1,10 +1,14 @@
 #include "chat/chat_window.h"
 
 #include "chat/chat.h"
+#include "widgets/placement.h"
+
+#include <QScreen>
 
 namespace kelvarn {
 
-ChatWindowHost::ChatWindowHost(Chat& chat, QObject* parent) : QObject(parent), m_chat(chat) {
+ChatWindowHost::ChatWindowHost(Chat& chat, QWidget* owner)
+    : QObject(owner), m_chat(chat), m_owner(owner) {
     m_chat.setSeenSource(
         [self = QPointer<ChatWindowHost>(this)] { return self && self->isShown(); });
     connect(&m_chat, &Chat::lineLogged, this, &ChatWindowHost::showLine);
@@ -14,18 +18,40 @@ ChatWindowHost::ChatWindowHost(Chat& chat, QObject* parent) : QObject(parent), m
     });
 }
 
-ChatWindowHost::~ChatWindowHost() = default;
+ChatWindowHost::~ChatWindowHost() {
+    // A window with an owner goes with it; one without goes with this host.
+    if (m_window && !m_window->parent())
+        delete m_window.data();
+}
 
 void ChatWindowHost::imgChat_Click() {
     m_chat.acknowledge();
     frmChat* w = ensureWindow();
     if (!w)
         return;
-    w->show();
+    if (!m_placed) {
+        m_placed = true;
+        placeBesideOwner();
+    }
     if (w->isMinimized())
         w->showNormal();
+    else
+        w->show();
     w->raise();
     w->activateWindow();
+}
+
+void ChatWindowHost::placeBesideOwner() {
+    if (!m_owner || !m_owner->isVisible())
+        return;
+    QScreen* screen = m_owner->screen();
+    if (!screen)
+        return;
+    // The chat window's frame is not known before it is first shown; it is
+    // taken to be that of its owner, whose the desktop draws alike.
+    const QSize frameExtra = m_owner->frameGeometry().size() - m_owner->size();
+    const QSize frame = m_window->size() + frameExtra;
+    m_window->move(besideWindow(m_owner->frameGeometry(), frame, screen->availableGeometry()));
 }
 
 void ChatWindowHost::closeWindow() {
@@ -37,18 +63,16 @@ void ChatWindowHost::closeWindow() {
     m_window->close();
     // Not deleted here: a send loop further up the stack may still be
     // running inside this window's own handler.
-    frmChat* w = m_owned.release();
+    frmChat* w = m_window;
     m_window = nullptr;
-    if (w)
-        w->deleteLater();
+    w->deleteLater();
 }
 
 frmChat* ChatWindowHost::ensureWindow() {
     if (m_closed)
         return nullptr;
     if (!m_window) {
-        m_owned = std::make_unique<frmChat>();
-        m_window = m_owned.get();
+        m_window = new frmChat(m_owner);
         // A window made after lines were logged shows them all.
         for (const QString& line : m_chat.lines())
             m_window->appendLogLine(line);

@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <memory>
-
 namespace kelvarn {
 
 class Chat;
@@ -15,14 +13,20 @@ class Chat;
 // line comes first), shown by the chat button, hidden rather than closed by
 // its close box, and closed for good with the main window. It shows the chat's
 // log and hands typed lines to the chat.
+//
+// The window belongs to its owner, the main window: a desktop keeps it with
+// the owner and above it, and it first opens beside the owner rather than
+// over the board.
 class ChatWindowHost final : public QObject {
     Q_OBJECT
   public:
-    explicit ChatWindowHost(Chat& chat, QObject* parent = nullptr);
+    // `owner` is the main window, or null for a window of its own.
+    explicit ChatWindowHost(Chat& chat, QWidget* owner = nullptr);
     ~ChatWindowHost() override;
 
     // The chat button: back to the normal picture, then the window shown
-    // modeless (brought to the front when it is already shown).
+    // modeless and brought forward as far as the platform allows (raised and
+    // activated; where raising is not allowed, activation asks the desktop).
     void imgChat_Click();
     // The main window is closing: the chat window is hidden, then closed for
     // good.
@@ -34,12 +38,14 @@ class ChatWindowHost final : public QObject {
   private:
     frmChat* ensureWindow();
     void showLine(const QString& line);
+    void placeBesideOwner();
 
     Chat& m_chat;
+    QPointer<QWidget> m_owner;
     bool m_closed = false;
-    // The window has no parent (it is a top-level window of its own), so it
-    // is owned here; the QPointer notices if anything else destroys it.
-    std::unique_ptr<frmChat> m_owned;
+    bool m_placed = false;
+    // Owned by the owner window through Qt parenthood, or by this host when
+    // there is no owner; the QPointer notices if anything else destroys it.
     QPointer<frmChat> m_window;
 };
 

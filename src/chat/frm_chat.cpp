@@ -58,7 +58,12 @@ ChatLayout chatLayout(QSize clientPx) {
     return l;
 }
 
-frmChat::frmChat(QWidget* parent) : QWidget(parent) {
+frmChat::frmChat(QWidget* owner)
+    // A dialog in the desktop's eyes, so that it stays with its owner and
+    // above it, with every button of an ordinary window.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint) {
     setWindowTitle(QString::fromLatin1(kCaption));
     const QIcon drawn(QString::fromLatin1(kWindowIcon));
     setWindowIcon(drawn.availableSizes().isEmpty() ? fallbackIcon() : drawn);

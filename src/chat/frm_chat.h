@@ -36,7 +36,9 @@ class frmChat final : public QWidget {
     static constexpr char kSendPicture[] = ":/buttons/send.png";
     static constexpr char kWindowIcon[] = ":/icons/chat_window.png";
 
-    explicit frmChat(QWidget* parent = nullptr);
+    // A window of its own that belongs to `owner` (the main window), if any:
+    // the desktop keeps it with its owner and above it.
+    explicit frmChat(QWidget* owner = nullptr);
 
     // Appends one line to the log (the line break is added here) and scrolls
     // the newest line into view.

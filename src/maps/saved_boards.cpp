@@ -76,7 +76,8 @@ SavedBoards::SavedBoards(BoardAccess& board, Prompts& prompts, Platform& platfor
     : m_board(board), m_prompts(prompts), m_platform(platform) {}
 
 bool SavedBoards::isSafeFileName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    // A leading dot hides the file, and the Load dialog would never list it.
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         return false;
     for (QChar c : name) {
         if (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c))
@@ -115,9 +116,14 @@ bool SavedBoards::createFolders() {
 }
 
 std::optional<QString> SavedBoards::imgSave_Click() {
-    // The map name comes from a text field the user can type into, so it is
-    // checked like any other file name before it becomes a folder.
+    // The board and its map are taken together, now: while the name prompt
+    // is open the host may change the map or wipe the board, and the file
+    // must hold the picture the player chose to keep, filed under the map it
+    // shows.
     const QString mapName = m_board.mapListText();
+    const QImage picture = m_board.boardPicture().convertToFormat(QImage::Format_RGB32);
+    // The map name may come from a loaded file's folder, so it is checked
+    // like any other file name before it becomes a folder.
     if (!isSafeFileName(mapName)) {
         fail(kBadFileName, QString::fromLatin1(describe(kBadFileName)));
         return std::nullopt;
@@ -142,7 +148,6 @@ std::optional<QString> SavedBoards::imgSave_Click() {
     const QString path = QDir(mapFolder).filePath(fileName);
     // Written whole or not at all: an interrupted save leaves the old file.
     QSaveFile file(path);
-    const QImage picture = m_board.boardPicture().convertToFormat(QImage::Format_RGB32);
     bool written = !picture.isNull() && file.open(QIODevice::WriteOnly);
     if (written) {
         QImageWriter writer(&file, "bmp");

@@ -11,10 +11,19 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kelvarn {
 
 namespace {
+
+// Room between a text block's edge and its text, in pixels.
+constexpr int kTextMargin = 2;
+// Text is never made smaller than this to fit.
+constexpr double kSmallestPoints = 6.0;
 
 // A label that opens a web address when clicked.
 class LinkLabel : public QLabel {
@@ -29,6 +38,7 @@ class LinkLabel : public QLabel {
         f.setPointSizeF(9.75);
         f.setBold(true);
         f.setUnderline(true);
+        m_font = f;
         setFont(f);
         QPalette p = palette();
         p.setColor(QPalette::WindowText, bgr(0x0002009F));
@@ -40,23 +50,56 @@ class LinkLabel : public QLabel {
         if (rect().contains(e->position().toPoint()))
             m_open();
     }
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        // Smaller type, if it must, so that the whole caption shows on a
+        // machine whose font runs wide.
+        QFont f = m_font;
+        while (f.pointSizeF() > kSmallestPoints &&
+               QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
+            f.setPointSizeF(f.pointSizeF() - 0.25);
+        setFont(f);
+    }
 
   private:
     std::function<void()> m_open;
+    QFont m_font; // the type it asks for
 };
 
+// A read-only block of lines, each on a line of its own: the type is made
+// smaller, if it must, until every line fits the block's width and all of
+// them its height, whatever font the machine has.
 QPlainTextEdit* textBlock(QWidget* parent, const QString& text, QRect twipsGeometry,
                           std::uint32_t background, std::uint32_t colour) {
     auto* t = new QPlainTextEdit(text, parent);
     t->setReadOnly(true);
     t->setFrameShape(QFrame::NoFrame);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setLineWrapMode(QPlainTextEdit::NoWrap);
+    t->document()->setDocumentMargin(kTextMargin);
     QPalette p = t->palette();
     p.setColor(QPalette::Base, bgr(background));
     p.setColor(QPalette::Text, bgr(colour));
     t->setPalette(p);
     t->setGeometry(twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(),
                              twipsGeometry.height()));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QFont font = t->font();
+    for (;;) {
+        const QFontMetricsF m(font);
+        double widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, m.horizontalAdvance(line));
+        // The plain text layout gives every line the font's full height.
+        const double needed = lines.size() * std::ceil(m.height());
+        const QSize room = t->size() - QSize(2 * kTextMargin + 2, 2 * kTextMargin);
+        if ((widest <= room.width() && needed <= room.height()) ||
+            font.pointSizeF() <= kSmallestPoints)
+            break;
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
+    t->setFont(font);
     return t;
 }
 
@@ -75,11 +118,12 @@ QString frmInfo::groupPage() {
     return homePage() + QStringLiteral("group.html");
 }
 
-frmInfo::frmInfo(Platform& platform) : QWidget(nullptr), m_platform(platform) {
+frmInfo::frmInfo(Platform& platform, QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_platform(platform) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Info"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowTitleHint);
     setWindowIcon(QIcon(loadPicture(assets::kInfoWindowIcon, QSize(16, 16), "i")));
     setFixedSize(twips(5490), twips(5595));
     setAutoFillBackground(true);
@@ -111,10 +155,11 @@ frmInfo::frmInfo(Platform& platform) : QWidget(nullptr), m_platform(platform) {
     emblem->setScaledContents(true);
     emblem->setGeometry(twipsRect(1440, 240, 2610, 2385));
 
-    auto* group = new LinkLabel(groupPage(), this, [this] {
+    auto* group = new LinkLabel(QString::fromLatin1(kGroupCaption), this, [this] {
         m_platform.OpenAnyFile(groupPage());
         emit linkOpened(groupPage());
     });
+    group->setToolTip(groupPage());
     group->setGeometry(twipsRect(1200, 5040, 3075, 255));
     auto* home = new LinkLabel(QStringLiteral("Kelvarn Home"), this, [this] {
         m_platform.OpenAnyFile(homePage());
@@ -135,9 +180,9 @@ frmInfo::frmInfo(Platform& platform) : QWidget(nullptr), m_platform(platform) {
     title->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
     auto* thanks = textBlock(this,
                              QStringLiteral("Special Thanks:\n"
-                                            "The makers of the game, for years of great matches\n"
-                                            "Every squad and server that planned with us\n"
-                                            "Our artist and tester, for maps and patience"),
+                                            "The game's makers, for years of matches\n"
+                                            "Every squad that planned with us\n"
+                                            "Our artist and tester, for the maps"),
                              QRect(360, 3480, 4755, 975), 0x00515151, 0x00B4B9C0);
 
     setTabOrder(focusHolder, title);

@@ -22,6 +22,7 @@
 #include "shell/address_discovery.h"
 #include "shell/frmInfo.h"
 #include "shell/layout.h"
+#include "widgets/placement.h"
 #include "widgets/widgets.h"
 
 #include <QCloseEvent>
@@ -241,7 +242,7 @@ void frmKelvarn::wireBoard() {
         c.cboZoom->setCurrentText(packets::zoomText(factor));
     });
 
-    connect(c.cboZoom, &QComboBox::textActivated, this, [this](const QString& text) {
+    connect(c.cboZoom, &DropDownList::picked, this, [this](const QString& text) {
         m_board->cboZoom_Click(text);
         // A refused zoom leaves the board as it was; the list shows what holds.
         const QSignalBlocker block(c.cboZoom);
@@ -257,8 +258,13 @@ void frmKelvarn::wireBoard() {
         c.cboMap->setEditText(name);
     });
     // Only an entry picked from the drop-down selects a map; typing in the
-    // box, Enter and completion apply nothing.
+    // box, Enter and completion apply nothing, and once the box is left it
+    // shows the board's map again.
     connect(c.cboMap, &DropDownList::picked, this, &frmKelvarn::cboMap_Click);
+    connect(c.cboMap->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        const QSignalBlocker block(c.cboMap);
+        c.cboMap->setEditText(m_maps->mapText());
+    });
 
     for (std::size_t i = 0; i < kSoldierClasses.size(); ++i)
         m_palette->addIcon(c.classIcons[i], QLatin1String(kSoldierClasses[i].code));
@@ -329,8 +335,7 @@ void frmKelvarn::wireControls() {
         const QSignalBlocker block(c.cboIP);
         c.cboIP->setCurrentText(item);
     });
-    connect(c.cboIP, &QComboBox::activated, this,
-            [this] { m_address->ShowOwnAddress(c.cboIP->currentText()); });
+    connect(c.cboIP, &DropDownList::picked, m_address, &AddressDiscovery::ShowOwnAddress);
 
     // Typing into a flagged box takes the flag away at once.
     for (QLineEdit* box : {c.txtIP, c.txtPort, c.txtUser, c.txtJoinIP})
@@ -418,11 +423,14 @@ void frmKelvarn::imgHostDisconnect_Click() {
 }
 
 void frmKelvarn::imgInfo_Click() {
-    // One info window however often the button is clicked.
+    // One info window however often the button is clicked. It belongs to
+    // this window and opens centred over it, kept on the screen.
     if (!m_info) {
-        m_info = new frmInfo(m_platform);
-        m_info->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_info->size(),
-                                                screen()->availableGeometry()));
+        m_info = new frmInfo(m_platform, this);
+        const QRect over =
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_info->size(),
+                                isVisible() ? frameGeometry() : screen()->availableGeometry());
+        m_info->move(keptInside(over, screen()->availableGeometry()).topLeft());
     }
     m_info->show();
     m_info->raise();

@@ -1,6 +1,5 @@
 #pragma once
 
-class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -35,7 +34,7 @@ struct MainControls {
 
     // Tray strip.
     QFrame* fraTrayBtns = nullptr;
-    QComboBox* cboZoom = nullptr;
+    DropDownList* cboZoom = nullptr;
     PictureButton *imgChat = nullptr, *imgSave = nullptr, *imgLoad = nullptr, *imgClear = nullptr;
     QLabel *picAttack = nullptr, *picDefend = nullptr, *picColor = nullptr, *picEraser = nullptr;
     QLabel* imgSlider = nullptr;
@@ -55,7 +54,7 @@ struct MainControls {
 
     // Host panel.
     QLineEdit *txtHostPort = nullptr, *txtIP = nullptr;
-    QComboBox* cboIP = nullptr;
+    DropDownList* cboIP = nullptr;
     PictureButton *imgBackHost = nullptr, *imgHostStart = nullptr, *imgHostDisconnect = nullptr;
 
     // Join panel.

@@ -2,8 +2,10 @@
 
 #include "common/units.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace kelvarn {
 
@@ -138,10 +140,49 @@ void RuleWidget::setEnds(int x1, int y1, int x2, int y2) {
 }
 
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+    // The wheel passing over the list neither chooses nor takes the focus.
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QComboBox::textActivated, this, [this](const QString& text) {
         if (m_open)
             emit picked(text);
     });
+}
+
+void DropDownList::wheelEvent(QWheelEvent* e) {
+    // Left to whatever lies under the list, as if it were not there.
+    e->ignore();
+}
+
+void DropDownList::keyPressEvent(QKeyEvent* e) {
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (alt)
+            break; // opens the drop-down
+        e->accept();
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        e->accept();
+        return;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (isEditable())
+            break; // moves the caret in the text
+        e->accept();
+        return;
+    default:
+        // A closed list without a text field picks the entry a typed letter
+        // begins; an editable one takes the letter into its text.
+        if (!isEditable() && !e->text().isEmpty() && e->text().at(0).isPrint() &&
+            e->key() != Qt::Key_Space) {
+            e->accept();
+            return;
+        }
+        break;
+    }
+    QComboBox::keyPressEvent(e);
 }
 
 void DropDownList::showPopup() {

@@ -71,10 +71,13 @@ class RuleWidget : public QWidget {
     void setEnds(int x1, int y1, int x2, int y2);
 };
 
-// A list whose entry is chosen only from its drop-down. An editable combo
-// box also takes Enter, leaving the field and completion as a choice of the
-// typed text; here those change nothing: `picked` comes only from an entry
-// chosen in the open drop-down, by mouse or keyboard.
+// A list whose entry is chosen only from its drop-down. A plain combo box
+// also takes the mouse wheel, the arrow keys and typed letters while closed,
+// and an editable one Enter and completion, each as a choice: a notch of the
+// wheel on the way across the window would then wipe every board or start a
+// lookup. Here those change nothing, and `picked` comes only from an entry
+// chosen in the open drop-down, by mouse or keyboard. The owner keeps the
+// text showing what holds.
 class DropDownList : public QComboBox {
     Q_OBJECT
   public:
@@ -84,6 +87,10 @@ class DropDownList : public QComboBox {
 
   signals:
     void picked(const QString& text);
+
+  protected:
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     bool m_open = false; // the drop-down is open, or closing on a choice

@@ -59,6 +59,9 @@ constexpr Twips kBareBackground = at(kClient, 10200, 1500, 180, 6000);
 // The outline around the board, yellow while somebody draws.
 constexpr Twips shpBorder = at(kClient, 180, 195, 9990, 9525);
 
+// The info button, a 16 x 15 picture at the bottom right.
+constexpr Twips imgInfo = at(kClient, 11715, 10305, 240, 225);
+
 constexpr Twips txtUser = at(kPanels, 360, 480, 1890, 285);
 constexpr Twips imgHost = at(kPanels, 900, 900, 810, 300);
 constexpr Twips imgJoin = at(kPanels, 900, 1260, 810, 300);
@@ -66,6 +69,9 @@ constexpr Twips imgJoin = at(kPanels, 900, 1260, 810, 300);
 constexpr Twips txtHostPort = at(kPanels, 1755, 720, 615, 285);
 constexpr Twips imgHostStart = at(kPanels, 840, 1200, 930, 300);
 constexpr Twips imgHostDisconnect = at(kPanels, 720, 1200, 1170, 300);
+
+constexpr Twips cboIP = at(kPanels, 240, 480, 1410, 285);
+constexpr Twips txtIP = at(kPanels, 240, 720, 1410, 285);
 
 constexpr Twips txtJoinIP = at(kPanels, 840, 480, 1515, 285);
 constexpr Twips txtPort = at(kPanels, 840, 840, 930, 285);
@@ -82,6 +88,7 @@ constexpr Twips picColor = at(kTray, 375, 120, 390, 270);
 constexpr Twips picAttack = at(kTray, 930, 105, 300, 300);
 constexpr Twips picDefend = at(kTray, 1380, 105, 300, 300);
 constexpr Twips picEraser = at(kTray, 1830, 105, 300, 300);
+constexpr Twips cboZoom = at(kTrayButtons, 0, 45, 615, 300);
 constexpr Twips imgChat = at(kTrayButtons, 990, 45, 300, 300);
 
 // A board pixel, at zoom 1x with the board at the top left of its frame.

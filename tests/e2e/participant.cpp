@@ -31,6 +31,10 @@ int countColour(const QImage& image, QRect area, QRgb colour) {
 
 Participant::Participant(QString role) : m_role(std::move(role)) {}
 
+void Participant::setEnvironment(const QString& name, const QString& value) {
+    m_environment.append({name, value});
+}
+
 Participant::~Participant() {
     stopProgram();
     m_display.stop();
@@ -76,6 +80,8 @@ bool Participant::startProgram() {
          {"KELVARN_LOOKUP_URL", "KELVARN_UPDATE_URL", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
           "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_STYLE_OVERRIDE"})
         env.remove(QLatin1String(name));
+    for (const auto& [name, value] : m_environment)
+        env.insert(name, value);
 
     m_program.setProcessEnvironment(env);
     m_program.setStandardInputFile(QProcess::nullDevice());
@@ -170,6 +176,15 @@ bool Participant::type(const QString& text) {
 
 bool Participant::key(const QString& keys) {
     return xdotool({QStringLiteral("key"), QStringLiteral("--"), keys});
+}
+
+bool Participant::wheel(QPoint at, int notches) {
+    m_pointer = at;
+    // The X server reports the wheel as buttons 4 (away) and 5 (towards).
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("--repeat"),
+                    QString::number(std::abs(notches)), QStringLiteral("--delay"),
+                    QStringLiteral("50"), notches < 0 ? QStringLiteral("4") : QStringLiteral("5")});
 }
 
 bool Participant::replaceText(QPoint box, const QString& text) {

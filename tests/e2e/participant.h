@@ -34,6 +34,8 @@ class Participant {
     static constexpr int kWaitMs = 15000;
 
     explicit Participant(QString role);
+    // One more variable for the program's environment, from its next start.
+    void setEnvironment(const QString& name, const QString& value);
     ~Participant();
     Participant(const Participant&) = delete;
     Participant& operator=(const Participant&) = delete;
@@ -61,6 +63,9 @@ class Participant {
     bool rightClick(QPoint at);
     bool type(const QString& text);
     bool key(const QString& keys);
+    // Turns the mouse wheel over a point, `notches` towards the user
+    // (positive, as to scroll down) or away (negative).
+    bool wheel(QPoint at, int notches);
     // Clicks into a text box and types over whatever it held.
     bool replaceText(QPoint box, const QString& text);
     // A left-button drag in a straight line, in this many separate moves.
@@ -94,6 +99,11 @@ class Participant {
     // The screen last taken, for a look after a failure.
     QImage lastScreen() const { return m_lastScreen; }
 
+    // The X server and window manager of this player, and the main
+    // window's id on it.
+    XDisplay& display() { return m_display; }
+    QString mainWindowId() const { return m_mainId; }
+
     // Why the last step failed, prefixed with the role.
     const char* why() const { return m_why.constData(); }
 
@@ -106,6 +116,7 @@ class Participant {
     void stopProgram();
 
     QString m_role;
+    QList<QPair<QString, QString>> m_environment;
     XDisplay m_display;
     QTemporaryDir m_dir;
     QProcess m_program;

@@ -9,14 +9,13 @@
 #include "main_window_layout.h"
 #include "participant.h"
 #include "relay.h"
+#include "screen_checks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
 #include <tuple>
@@ -26,15 +25,8 @@ using kelvarn::test::Relay;
 
 namespace {
 
-constexpr quint16 kDrawingPort = 49300;
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
-// Status texts in their colours.
-constexpr std::uint32_t kGreen = 0x0051F04D;     // "Host Ready", "Connected"
-constexpr std::uint32_t kTeal = 0x00C0C000;      // "Please Wait...", "Reconnecting..."
-constexpr std::uint32_t kRedOrange = 0x003140F0; // "Disconnected"
-// A bold status word has well over this many pixels in its full colour.
-constexpr int kMinTextPixels = 40;
 // Orange pixels of the shortest name in a roster row.
 constexpr int kMinNamePixels = 15;
 
@@ -54,13 +46,6 @@ constexpr int kMoveLength = 10;
 constexpr int kRemoteStrokeLength = 4 * 5 * kMoveLength;
 
 const QString kChatText = QStringLiteral("rush the station at the start");
-
-// Two screens showing the same thing are compared as pictures are: a pixel
-// counts as different when a channel is more than kScreenLevels apart, and
-// one pixel in kScreenNoiseShare of an area may differ before the two count
-// as different pictures.
-constexpr int kScreenLevels = 16;
-constexpr int kScreenNoiseShare = 1000;
 
 // A level picture at zoom 1x fills the board's frame.
 constexpr QSize kBoardSize{664, 633};
@@ -101,26 +86,11 @@ constexpr int kShortStrokeMoves = 6;
 constexpr int kSettledMs = 300;
 // A free board has a black border again within this long.
 constexpr int kUnlockWaitMs = 5000;
-// Another user may hold the fixed drawing port for a while: it lies in the
-// range Linux gives outgoing connections as their own port, and such a
-// connection, once closed, may linger for up to a minute (tcp_fin_timeout)
-// before the port is free. The probe tries a little longer than that.
-constexpr int kDrawingPortWaitMs = 75000;
 // A client back in the session takes the repeated chat history for this long
 // at most before it logs a line as new.
 constexpr int kChatRepeatsOverMs = 3000;
 // A marker the host places while Boris is cut off.
 constexpr QPoint kAbsentMarker{400, 250};
-
-// The status label shows `colour` and neither of the other status colours.
-bool statusShows(const QImage& screen, QRect label, std::uint32_t colour) {
-    for (std::uint32_t c : {kGreen, kTeal, kRedOrange}) {
-        const int n = countColour(screen, label, fromBgr(c));
-        if (c == colour ? n < kMinTextPixels : n > 0)
-            return false;
-    }
-    return true;
-}
 
 // How many rows of the roster grid, from the top, show a name: orange text
 // (0x000080FF) in their name cell, smoothed at its edges.
@@ -157,25 +127,6 @@ QRect boardArea(const Participant& p) {
     return QRect(p.main(layout::onBoard({0, 0})), kBoardSize);
 }
 
-// How many pixels of two equal-sized pictures differ by more than kScreenLevels.
-int differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            n += std::abs(qRed(p) - qRed(q)) > kScreenLevels ||
-                 std::abs(qGreen(p) - qGreen(q)) > kScreenLevels ||
-                 std::abs(qBlue(p) - qBlue(q)) > kScreenLevels;
-        }
-    return n;
-}
-
-bool samePicture(const QImage& a, const QImage& b) {
-    return differingPixels(a, b) <= a.width() * a.height() / kScreenNoiseShare;
-}
-
 // The border around the board is drawn in this colour along its whole top.
 bool borderShows(const QImage& screen, const Participant& p, std::uint32_t colour) {
     const QRect border = p.mainArea(layout::shpBorder);
@@ -200,26 +151,6 @@ int logTextPixels(const QImage& screen, QRect area) {
             n += qRed(c) > qBlue(c) + 80 && qRed(c) > qGreen(c);
         }
     return n;
-}
-
-// The kernel's table rows of TCP sockets whose own port is `port` (states in
-// hex as the kernel writes them: 01 established, 05 fin-wait-2, 06 time-wait,
-// 08 close-wait, 0A listening), to say what holds a port a test needs.
-QString socketsOnPort(quint16 port) {
-    const QString own = QStringLiteral(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    QString rows;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile f(QString::fromLatin1(table));
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        for (const QString& line : QString::fromLatin1(f.readAll()).split('\n')) {
-            const QStringList cells = line.simplified().split(' ');
-            if (cells.size() > 3 && (cells[1] + ' ').endsWith(own))
-                rows += QStringLiteral("%1 local %2 remote %3 state %4\n")
-                            .arg(QString::fromLatin1(table), cells[1], cells[2], cells[3]);
-        }
-    }
-    return rows.isEmpty() ? QStringLiteral("none listed\n") : rows;
 }
 
 } // namespace
@@ -284,29 +215,11 @@ void TstE2eSession::initTestCase() {
                                        "not \"%1\"")
                             .arg(program)));
 
-    // The drawing port is fixed in the program: a host cannot start next to
-    // anything else that holds it.
-    {
-        QTcpServer probe;
-        QElapsedTimer clock;
-        clock.start();
-        while (!probe.listen(QHostAddress::Any, kDrawingPort) &&
-               clock.elapsed() < kDrawingPortWaitMs)
-            QTest::qWait(500);
-        QVERIFY2(probe.isListening(),
-                 qPrintable(QStringLiteral("the drawing port %1 is in use (%2); stop whatever "
-                                           "holds it, such as a running Kelvarn host, and run "
-                                           "again. Sockets on it:\n%3")
-                                .arg(kDrawingPort)
-                                .arg(probe.errorString(), socketsOnPort(kDrawingPort))));
-    }
-    {
-        QTcpServer probe;
-        QVERIFY2(probe.listen(QHostAddress::Any, 0),
-                 qPrintable(QStringLiteral("no free control port: ") + probe.errorString()));
-        QVERIFY(probe.serverPort() != kDrawingPort);
-        m_port = QString::number(probe.serverPort());
-    }
+    const QString portBusy = waitForDrawingPort();
+    QVERIFY2(portBusy.isEmpty(), qPrintable(portBusy));
+    const quint16 controlPort = freeControlPort();
+    QVERIFY2(controlPort != 0, "no free control port");
+    m_port = QString::number(controlPort);
 
     m_borisLink = std::make_unique<Relay>();
     QVERIFY2(m_borisLink->start(m_port.toUShort()), qPrintable(m_borisLink->error()));

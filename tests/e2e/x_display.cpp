@@ -444,4 +444,37 @@ bool XDisplay::placeWindow(const QString& window, QPoint frameTopLeft, int timeo
     }
 }
 
+std::optional<QRect> XDisplay::frameArea(const QString& window, int timeoutMs) {
+    const std::optional<QMargins> frame = frameExtents(window, timeoutMs);
+    if (!frame)
+        return std::nullopt;
+    const std::optional<QRect> client = clientArea(window);
+    if (!client)
+        return std::nullopt;
+    return client->marginsAdded(*frame);
+}
+
+std::optional<QList<quint32>> XDisplay::windowsNamed(const QString& window,
+                                                     const QString& property) {
+    const QStringList target = window == QLatin1String("-root")
+                                   ? QStringList{QStringLiteral("-root")}
+                                   : QStringList{QStringLiteral("-id"), window};
+    const ToolResult prop =
+        x11Tool(QStringLiteral("xprop"), target + QStringList{QStringLiteral("-notype"), property});
+    if (!prop.ok) {
+        m_error = prop.error;
+        return std::nullopt;
+    }
+    // "NAME: window id # 0x400006, 0x400014", or "NAME:  not found."
+    QList<quint32> ids;
+    const QString text = QString::fromLatin1(prop.output);
+    const qsizetype hash = text.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return ids;
+    static const QRegularExpression id(QStringLiteral("0x([0-9a-fA-F]+)"));
+    for (auto it = id.globalMatch(text, hash); it.hasNext();)
+        ids << it.next().captured(1).toUInt(nullptr, 16);
+    return ids;
+}
+
 } // namespace e2e

@@ -77,6 +77,17 @@ class XDisplay {
     // Places a managed window so that its frame's top left corner is at
     // frameTopLeft, and waits until it is there.
     bool placeWindow(const QString& window, QPoint frameTopLeft, int timeoutMs);
+    // The client area with the frame round it, once the window manager has
+    // framed the window.
+    std::optional<QRect> frameArea(const QString& window, int timeoutMs);
+    // The windows a property of a window (or of the root window, for
+    // "-root") names, in the order it lists them: WM_TRANSIENT_FOR names the
+    // owner, the root's _NET_CLIENT_LIST_STACKING every managed window from
+    // bottom to top, _NET_ACTIVE_WINDOW the one with the focus. Empty when
+    // the property is not set.
+    std::optional<QList<quint32>> windowsNamed(const QString& window, const QString& property);
+    // A window id as xdotool prints it (decimal), as a number.
+    static quint32 windowNumber(const QString& window) { return window.toUInt(); }
 
     QString error() const { return m_error; }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <deque>
+#include <functional>
 
 namespace kelvarn::test {
 
@@ -24,6 +25,9 @@ class ScriptedPrompts final : public Prompts {
     QList<std::uint32_t> colorInitials; // the colour each colour dialog opened on
     std::deque<std::optional<QString>> files;
     std::deque<Answer> answers;
+    // Runs while an input box is open, before it is answered: what the
+    // program meets while the user types.
+    std::function<void()> whileInputOpen;
 
     void message(const QString& title, const QString& text, Icon icon) override {
         messages.push_back({title, text, icon});
@@ -39,6 +43,8 @@ class ScriptedPrompts final : public Prompts {
     }
     std::optional<QString> input(const QString&, const QString& prompt, const QString&) override {
         inputPrompts.push_back(prompt);
+        if (whileInputOpen)
+            whileInputOpen();
         return take(inputs);
     }
     std::optional<std::uint32_t> color(std::uint32_t initial) override {

@@ -71,20 +71,25 @@ QImage plusMinus(bool plus) {
     return img;
 }
 
+// The three text colours the button steps through, orange, black and white,
+// as three outlined squares stepping down from the top left, each over the
+// one before.
 QImage textColour() {
-    return fromArt({".....###.....", ".....###.....", "....##.##....", "....##.##....",
-                    "...##...##...", "...#######...", "..##.....##..", "..##.....##..",
-                    ".###.....###.", ".............", "#############", "#rrooyyggbbv#",
-                    "#rrooyyggbbv#", "#############"},
-                   {{'.', qRgba(0, 0, 0, 0)},
-                    {'#', kInk},
-                    {'r', qRgb(230, 30, 30)},
-                    {'o', qRgb(255, 140, 0)},
-                    {'y', qRgb(250, 225, 0)},
-                    {'g', qRgb(40, 180, 60)},
-                    {'b', qRgb(40, 90, 220)},
-                    {'v', qRgb(150, 50, 200)}},
-                   QImage::Format_ARGB32);
+    QImage img(13, 14, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const struct {
+        QPoint at;
+        QRgb fill;
+    } squares[] = {
+        {{0, 0}, qRgb(255, 128, 0)}, {{3, 4}, qRgb(1, 0, 0)}, {{7, 8}, qRgb(255, 255, 255)}};
+    constexpr int kSide = 6;
+    for (const auto& sq : squares)
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const bool edge = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1;
+                img.setPixel(sq.at.x() + x, sq.at.y() + y, edge ? kInk : sq.fill);
+            }
+    return img;
 }
 
 } // namespace
