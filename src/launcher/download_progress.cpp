@@ -23,4 +23,14 @@ void DownloadProgress::advance() {
     m_barWidth = qMin(qRound(m_progress), kFullWidth);
 }
 
+void DownloadProgress::advanceTo(qint64 bytes) {
+    const qint64 chunks = (bytes + kChunkBytes - 1) / kChunkBytes;
+    // Once full, further chunks change nothing.
+    while (m_chunks < chunks && m_barWidth < kFullWidth) {
+        advance();
+        ++m_chunks;
+    }
+    m_chunks = qMax(m_chunks, chunks);
+}
+
 } // namespace kelvarn::launcher

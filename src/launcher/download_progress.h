@@ -5,7 +5,8 @@
 namespace kelvarn::launcher {
 
 // The progress bar of the download: a fractional width in pixels that grows
-// by one step per chunk written and never passes the full width of the trough.
+// by one step per chunk of 1024 bytes written and never passes the full width
+// of the trough.
 class DownloadProgress {
   public:
     static constexpr int kFullWidth = 249;
@@ -20,6 +21,9 @@ class DownloadProgress {
 
     // One chunk was written.
     void advance();
+    // The download has `bytes` on the disk, however they arrived: one step
+    // for each chunk begun since the last call, the last part-chunk included.
+    void advanceTo(qint64 bytes);
 
     double progress() const { return m_progress; }
     // The bar's width in whole pixels.
@@ -29,6 +33,7 @@ class DownloadProgress {
     double m_step;
     double m_progress = 0.0;
     int m_barWidth = 0;
+    qint64 m_chunks = 0;
 };
 
 } // namespace kelvarn::launcher

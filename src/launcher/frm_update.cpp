@@ -1,9 +1,7 @@
 #include "launcher/frm_update.h"
 
-#include "common/events.h"
 #include "common/platform.h"
 #include "common/units.h"
-#include "launcher/download_progress.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_prompts.h"
 #include "launcher/program_files.h"
@@ -15,10 +13,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
-#include <memory>
 
 namespace kelvarn::launcher {
 
@@ -50,15 +44,6 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry) {
     return label; // no background of its own: the window shows through
 }
 
-qint64 contentLength(const QNetworkReply& reply) {
-    bool ok = false;
-    const qint64 total = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
-    return ok ? total : 0;
-}
-
-struct DeleteLater {
-    void operator()(QObject* o) const { o->deleteLater(); }
-};
 } // namespace
 
 frmUpdate::frmUpdate(LauncherPlatform& platform, LauncherPrompts& prompts,
@@ -85,11 +70,35 @@ frmUpdate::frmUpdate(LauncherPlatform& platform, LauncherPrompts& prompts,
 }
 
 frmUpdate::~frmUpdate() {
-    delete m_reply.data();
+    delete m_download.data();
 }
 
 QString frmUpdate::localPath(const char* name) const {
     return QDir(m_folder).filePath(QString::fromLatin1(name));
+}
+
+QString frmUpdate::notDownloadedText(DownloadOutcome outcome) {
+    const char* reason = kReasonConnectionLost;
+    switch (outcome) {
+    case DownloadOutcome::Complete:
+    case DownloadOutcome::ConnectionLost:
+        break;
+    case DownloadOutcome::NotAvailable:
+        reason = kReasonNotAvailable;
+        break;
+    case DownloadOutcome::Short:
+        reason = kReasonShort;
+        break;
+    case DownloadOutcome::TooSlow:
+        reason = kReasonTooSlow;
+        break;
+    case DownloadOutcome::TooLong:
+        // More bytes than the signed program has: not that program.
+        return QString::fromLatin1(kNotVerifiedText);
+    case DownloadOutcome::NotWritten:
+        return QString::fromLatin1(kNotInstalledText);
+    }
+    return QString::fromLatin1(kNotDownloadedText).arg(QString::fromLatin1(reason));
 }
 
 void frmUpdate::Form_Load() {
@@ -97,22 +106,33 @@ void frmUpdate::Form_Load() {
 }
 
 void frmUpdate::CheckVersion() {
-    m_lblVersion->setText(readInstalledVersion(localPath(kVersionFileName)));
-    // Byte for byte and untrimmed: the reply is the version text as published.
-    m_remoteVersion = QString::fromLatin1(
-        m_platform.getBlocking(m_settings.url(QString::fromLatin1(kRemoteVersionPath))));
+    // A portable build without a version file knows its own version.
+    m_installedVersion = readInstalledVersion(localPath(kVersionFileName))
+                             .value_or(QString::fromLatin1(kOwnVersion));
+    m_lblVersion->setText(m_installedVersion);
+    const auto remote = parseVersion(
+        m_platform.getBlocking(m_settings.url(QString::fromLatin1(kRemoteVersionPath)),
+                               m_settings.limits.checkMs, m_settings.limits.versionBytes));
     if (m_ended)
         return;
+    // No answer, or one that is no version (an error page, a stray file): the
+    // installed program is what there is.
+    if (!remote) {
+        StartProgramAndClose();
+        return;
+    }
+    m_remoteVersion = *remote;
 
-    switch (decideVersion(m_remoteVersion, m_lblVersion->text())) {
+    switch (decideVersion(m_remoteVersion, m_installedVersion)) {
     case VersionDecision::StartProgram:
         StartProgramAndClose();
         break;
     case VersionDecision::OfferUpdate:
         // An installed program belongs to the package manager: replacing it
         // here would fail on a read-only folder, or, run with the rights to
-        // write there, put a file the package does not know in its place.
-        if (isInstalledFolder(m_folder)) {
+        // write there, put a file the package does not know in its place. An
+        // installed launcher pointed at another folder is still installed.
+        if (isInstalledFolder(m_folder) || isInstalledFolder(m_platform.launcherFolder())) {
             m_prompts.message(QString::fromLatin1(kTitle),
                               QString::fromLatin1(kUpdatesFromPackageText));
             StartProgramAndClose();
@@ -128,117 +148,101 @@ void frmUpdate::OfferUpdate(const QString& remoteVersion) {
         StartProgramAndClose();
         return;
     }
-    m_lblVersion->setText(m_lblVersion->text() + QStringLiteral(" > ") + remoteVersion);
-    StartDownload();
+    m_lblVersion->setText(m_installedVersion + QStringLiteral(" > ") + remoteVersion);
     show();
+    FetchRelease();
+}
+
+void frmUpdate::FetchRelease() {
+    const auto release = verifyRelease(
+        m_platform.getBlocking(m_settings.url(QString::fromLatin1(kRemoteReleasePath)),
+                               m_settings.limits.statementMs, m_settings.limits.statementBytes),
+        m_settings.publicKey);
+    if (m_ended)
+        return;
+    // The version text is not signed on its own; the statement is. It must
+    // name the version offered, which the check found newer than the one
+    // installed: an older release, however well signed, never goes in.
+    if (!release || release->version != m_remoteVersion) {
+        RefuseDownload(QString::fromLatin1(kNotVerifiedText));
+        return;
+    }
+    if (release->size > m_settings.limits.programBytes) {
+        RefuseDownload(
+            QString::fromLatin1(kNotDownloadedText).arg(QString::fromLatin1(kReasonTooLarge)));
+        return;
+    }
+    m_release = *release;
+    StartDownload();
 }
 
 void frmUpdate::StartDownload() {
-    if (m_reply)
+    if (m_download)
         return; // one download at a time
-    m_reply = m_platform.getAsync(m_settings.url(QString::fromLatin1(kRemoteProgramPath)));
-    if (!m_reply)
+    auto* download = new ProgramDownload(localPath(kDownloadFileName), m_release.size, this);
+    m_download = download;
+    if (!download->open()) {
+        delete download;
+        RefuseDownload(QString::fromLatin1(kNotInstalledText));
         return;
-    QNetworkReply* reply = m_reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        if (reply != m_reply)
-            return;
-        Inet1_StateChanged(QtLauncherPlatform::succeeded(*reply) ? kStateResponseCompleted
-                                                                 : kStateError);
-    });
+    }
+    m_progress.emplace(DownloadProgress::stepFor(m_release.size));
+    connect(download, &ProgramDownload::progressed, this, &frmUpdate::Inet1_Progress);
+    connect(download, &ProgramDownload::ended, this, &frmUpdate::Inet1_Ended);
+    download->follow(m_platform.getAsync(m_settings.url(QString::fromLatin1(kRemoteProgramPath)),
+                                         m_settings.limits.stallMs),
+                     m_settings.limits.downloadMs);
 }
 
-void frmUpdate::Inet1_StateChanged(int state) {
-    // A failed transfer changes nothing: the window stays with the bar where
-    // it was, and closing it leaves the installed program as it is.
-    if (state != kStateResponseCompleted || m_ended || !m_reply)
+void frmUpdate::Inet1_Progress(qint64 received) {
+    if (!m_progress)
         return;
-    // Taken over here, so a close during the work below finds no transfer to
-    // abort; released once this handler is done with it.
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(m_reply.data());
-    m_reply = nullptr;
-    InstallDownload(*reply);
+    m_progress->advanceTo(received);
+    m_picBar->resize(m_progress->barWidth(), m_picBar->height());
 }
 
-void frmUpdate::InstallDownload(QNetworkReply& reply) {
+void frmUpdate::Inet1_Ended(DownloadOutcome outcome) {
+    if (m_ended || !m_download)
+        return;
+    const QByteArray digest = m_download->digest();
+    m_download->deleteLater();
+    m_download = nullptr;
+    if (outcome != DownloadOutcome::Complete) {
+        RefuseDownload(notDownloadedText(outcome));
+        return;
+    }
+    // The size is the signed one already; the bytes must be the signed ones.
+    if (digest != m_release.sha256) {
+        QFile::remove(localPath(kDownloadFileName));
+        RefuseDownload(QString::fromLatin1(kNotVerifiedText));
+        return;
+    }
+    InstallDownload();
+}
+
+void frmUpdate::InstallDownload() {
     const QString download = localPath(kDownloadFileName);
-
-    // Without a usable length the whole body is already here, so its size is
-    // the total the bar measures against.
-    qint64 total = contentLength(reply);
-    if (total <= 0)
-        total = reply.bytesAvailable();
-    DownloadProgress progress(DownloadProgress::stepFor(total));
-
-    // A file of that name left from an earlier run is replaced.
-    QFile::remove(download);
-    QFile file(download);
-    if (!file.open(QIODevice::WriteOnly)) {
-        RefuseDownload(download, kNotInstalledText);
-        return;
-    }
-
-    bool written = true;
-    QByteArray chunk = reply.read(DownloadProgress::kChunkBytes);
-    letEventsRun();
-    while (!chunk.isEmpty() && !m_ended) {
-        if (file.write(chunk) != chunk.size()) {
-            written = false;
-            break;
-        }
-        progress.advance();
-        m_picBar->resize(progress.barWidth(), m_picBar->height());
-        chunk = reply.read(DownloadProgress::kChunkBytes);
-        letEventsRun();
-    }
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-
-    if (m_ended) {
-        // Closed half way: nothing of the installation is touched.
-        QFile::remove(download);
-        return;
-    }
-    if (!written) {
-        RefuseDownload(download, kNotInstalledText);
-        return;
-    }
-    if (!SignatureHolds(download)) {
-        if (m_ended)
-            QFile::remove(download);
-        else
-            RefuseDownload(download, kNotVerifiedText);
-        return;
-    }
+    m_picBar->resize(DownloadProgress::kFullWidth, m_picBar->height());
     if (!replaceProgramFile(download, localPath(kProgramFileName))) {
-        RefuseDownload(download, kNotInstalledText);
+        QFile::remove(download);
+        RefuseDownload(QString::fromLatin1(kNotInstalledText));
         return;
     }
-    const bool recorded = writeInstalledVersion(localPath(kVersionFileName), m_remoteVersion);
+    // Only now, with the new program on the disk in its place, does the
+    // version file name it.
+    const bool recorded = writeInstalledVersion(localPath(kVersionFileName), m_release.version);
     m_platform.OpenAnyFile(m_settings.url(QString::fromLatin1(kRemoteLogPath)).toString());
-    if (!recorded) {
+    if (!recorded)
         m_prompts.message(QString::fromLatin1(kTitle),
                           QString::fromLatin1(kVersionNotRecordedText));
-        StartProgramAndClose();
-        return;
-    }
-    CheckVersion();
+    // No second round trip: the program in place is the signed release that
+    // "v.txt" now names.
+    m_lblVersion->setText(m_release.version);
+    StartProgramAndClose();
 }
 
-bool frmUpdate::SignatureHolds(const QString& download) {
-    const QByteArray signature =
-        m_platform.getBlocking(m_settings.url(QString::fromLatin1(kRemoteSignaturePath)));
-    if (m_ended)
-        return false;
-    QFile file(download);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return verifyUpdate(file.readAll(), signature, m_settings.publicKey);
-}
-
-void frmUpdate::RefuseDownload(const QString& download, const char* text) {
-    QFile::remove(download);
-    m_prompts.message(QString::fromLatin1(kTitle), QString::fromLatin1(text));
+void frmUpdate::RefuseDownload(const QString& text) {
+    m_prompts.message(QString::fromLatin1(kTitle), text);
     StartProgramAndClose();
 }
 
@@ -254,9 +258,10 @@ void frmUpdate::finish() {
     if (m_ended)
         return;
     m_ended = true;
-    // A transfer still running is dropped; nothing has been written yet.
-    if (m_reply && !m_reply->isFinished())
-        m_reply->abort();
+    // A download still running is dropped with its file; nothing of the
+    // installation has been touched yet.
+    if (m_download)
+        m_download->cancel();
     emit ended();
 }
 

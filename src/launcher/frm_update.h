@@ -1,13 +1,17 @@
 #pragma once
 
+#include "launcher/download_progress.h"
+#include "launcher/program_download.h"
+#include "launcher/release_statement.h"
 #include "launcher/update_settings.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
-class QNetworkReply;
 
 namespace kelvarn::launcher {
 
@@ -16,18 +20,16 @@ class LauncherPrompts;
 
 // The launcher's only window. Its load step compares the installed version
 // with the published one and either starts the main program at once (the
-// window is never shown) or offers the update; on consent it shows a progress
-// bar while the new program downloads, checks its signature, swaps it in,
-// records the version and starts it. A program installed with the system's
-// packages is never replaced: the launcher says that updates come with the
-// package and starts it.
+// window is never shown) or offers the update; on consent it fetches the
+// signed release statement, shows a progress bar while the new program
+// downloads to the disk, checks it against the statement, swaps it in,
+// records the version and starts it. Whatever goes wrong on the way, the
+// player is told and the installed program starts, unchanged. A program
+// installed with the system's packages is never replaced: the launcher says
+// that updates come with the package and starts it.
 class frmUpdate final : public QWidget {
     Q_OBJECT
   public:
-    // The transfer states acted on or named; every other one is ignored.
-    static constexpr int kStateError = 11;
-    static constexpr int kStateResponseCompleted = 12;
-
     static constexpr char kTitle[] = "AutoUpdate";
     static constexpr char kOfferText[] =
         "There is a newer version of Kelvarn available.\r\nWould like to download it now?";
@@ -47,6 +49,18 @@ class frmUpdate final : public QWidget {
     static constexpr char kVersionNotRecordedText[] =
         "The new version of Kelvarn was installed, but the file \"v.txt\" could not be "
         "written, so the update may be offered again.";
+    // "%1" is one of the reasons below.
+    static constexpr char kNotDownloadedText[] =
+        "The new version of Kelvarn could not be downloaded: %1\r\n"
+        "The installed version of Kelvarn will be started.";
+    static constexpr char kReasonNotAvailable[] = "the update server does not offer it.";
+    static constexpr char kReasonConnectionLost[] = "the connection to the update server was lost.";
+    static constexpr char kReasonShort[] = "the update server sent only part of it.";
+    static constexpr char kReasonTooSlow[] = "the update server is too slow.";
+    static constexpr char kReasonTooLarge[] = "it is larger than any version of Kelvarn can be.";
+
+    // The message box text for a download that ended other than complete.
+    static QString notDownloadedText(DownloadOutcome outcome);
 
     frmUpdate(LauncherPlatform& platform, LauncherPrompts& prompts, const UpdateSettings& settings,
               QWidget* parent = nullptr);
@@ -57,10 +71,6 @@ class frmUpdate final : public QWidget {
     // Asks whether to download the remote version; starts the installed
     // program on refusal.
     void OfferUpdate(const QString& remoteVersion);
-    // Starts the background download of the new program.
-    void StartDownload();
-    // The download's state change; only a completed response is acted on.
-    void Inet1_StateChanged(int state);
 
     // The launcher's work is over: the program was started or the window closed.
     bool hasEnded() const { return m_ended; }
@@ -80,10 +90,17 @@ class frmUpdate final : public QWidget {
   private:
     void CheckVersion();
     void StartProgramAndClose();
-    void InstallDownload(QNetworkReply& reply);
-    // Removes the download, tells the user and starts the installed program.
-    void RefuseDownload(const QString& download, const char* text);
-    bool SignatureHolds(const QString& download);
+    // The signed statement of the release offered, or a refusal.
+    void FetchRelease();
+    // Starts the background download of the new program.
+    void StartDownload();
+    // More of the program arrived, or the download ended.
+    void Inet1_Progress(qint64 received);
+    void Inet1_Ended(DownloadOutcome outcome);
+    void InstallDownload();
+    // Tells the user and starts the installed program; the download file is
+    // gone by then.
+    void RefuseDownload(const QString& text);
     void finish();
     QString localPath(const char* name) const;
 
@@ -97,10 +114,15 @@ class frmUpdate final : public QWidget {
     QLabel* m_Label1;
     QLabel* m_lblVersion;
 
+    // Read from the version file (or this build's own) by the check.
+    QString m_installedVersion;
     // Kept from the check until the version file is written.
     QString m_remoteVersion;
+    // What the release key vouches for, once fetched and checked.
+    ReleaseStatement m_release;
     // The download in flight; null before it starts and once it is handled.
-    QPointer<QNetworkReply> m_reply;
+    QPointer<ProgramDownload> m_download;
+    std::optional<DownloadProgress> m_progress;
     bool m_ended = false;
 };
 

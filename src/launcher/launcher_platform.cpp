@@ -8,13 +8,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QTimer>
 
 namespace kelvarn::launcher {
 
 namespace {
-QNetworkRequest requestFor(const QUrl& url) {
+QNetworkRequest requestFor(const QUrl& url, int stallMs) {
     QNetworkRequest request(url);
-    request.setTransferTimeout(QtLauncherPlatform::kRequestTimeoutMs);
+    request.setTransferTimeout(stallMs);
     // Ask for the bytes as stored, so that Content-Length counts what is read.
     request.setRawHeader("Accept-Encoding", "identity");
     return request;
@@ -42,11 +43,13 @@ void QtLauncherPlatform::OpenAnyFile(const QString& target) {
 }
 
 QString QtLauncherPlatform::programFolder() const {
-    const QString home = qEnvironmentVariable("KELVARN_HOME");
-    if (!home.isEmpty()) {
-        QDir().mkpath(home);
-        return QDir(home).absolutePath();
-    }
+    const QString folder = qEnvironmentVariable("KELVARN_PROGRAM_DIR");
+    if (!folder.isEmpty())
+        return QDir(folder).absolutePath();
+    return launcherFolder();
+}
+
+QString QtLauncherPlatform::launcherFolder() const {
     return QCoreApplication::applicationDirPath();
 }
 
@@ -55,24 +58,47 @@ bool QtLauncherPlatform::succeeded(const QNetworkReply& reply) {
     return reply.error() == QNetworkReply::NoError && status >= 200 && status < 300;
 }
 
-QByteArray QtLauncherPlatform::getBlocking(const QUrl& url) {
+QByteArray QtLauncherPlatform::getBlocking(const QUrl& url, int deadlineMs, qint64 maxBytes) {
     if (!url.isValid())
         return {};
-    QNetworkReply* reply = m_network.get(requestFor(url));
+    QNetworkReply* reply = m_network.get(requestFor(url, deadlineMs));
+    // Nothing more than the limit is kept: a longer body is no answer.
+    reply->setReadBufferSize(maxBytes + 1);
+    bool tooLong = false;
+    const auto checkLength = [reply, maxBytes, &tooLong] {
+        if (reply->isFinished())
+            return;
+        bool known = false;
+        const qint64 announced =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if ((known && announced > maxBytes) || reply->bytesAvailable() > maxBytes) {
+            tooLong = true;
+            reply->abort();
+        }
+    };
     if (!reply->isFinished()) {
         QEventLoop loop;
+        // The time-out of the request restarts with every byte; a server
+        // that sends one now and then would keep the player waiting for ever.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkLength);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, checkLength);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        deadline.start(deadlineMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    const QByteArray body = succeeded(*reply) ? reply->readAll() : QByteArray();
+    const QByteArray body =
+        succeeded(*reply) && !tooLong ? reply->read(maxBytes + 1) : QByteArray();
     delete reply;
-    return body;
+    return body.size() > maxBytes ? QByteArray() : body;
 }
 
-QNetworkReply* QtLauncherPlatform::getAsync(const QUrl& url) {
+QNetworkReply* QtLauncherPlatform::getAsync(const QUrl& url, int stallMs) {
     if (!url.isValid())
         return nullptr;
-    return m_network.get(requestFor(url));
+    return m_network.get(requestFor(url, stallMs));
 }
 
 } // namespace kelvarn::launcher

@@ -8,6 +8,7 @@ namespace {
 static_assert(kPublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
 static_assert(kSecretKeyBytes == crypto_sign_SECRETKEYBYTES);
 static_assert(kSignatureBytes == crypto_sign_BYTES);
+static_assert(kDigestBytes == crypto_hash_sha256_BYTES);
 
 bool sodiumReady() {
     // sodium_init is safe to call repeatedly; 1 means it was already done.
@@ -15,8 +16,8 @@ bool sodiumReady() {
     return ready;
 }
 
-const unsigned char* bytes(const QByteArray& a) {
-    return reinterpret_cast<const unsigned char*>(a.constData());
+const unsigned char* bytes(QByteArrayView a) {
+    return reinterpret_cast<const unsigned char*>(a.data());
 }
 } // namespace
 
@@ -43,6 +44,31 @@ bool verifyUpdate(const QByteArray& program, const QByteArray& signature,
                                        bytes(publicKey)) == 0;
 }
 
+std::optional<ReleaseStatement> verifyRelease(QByteArrayView file, const QByteArray& publicKey) {
+    const auto release = parseRelease(file);
+    if (!release || !verifyUpdate(release->signedText, release->signature, publicKey))
+        return std::nullopt;
+    return release->statement;
+}
+
+ProgramDigest::ProgramDigest() : m_state(std::make_unique<crypto_hash_sha256_state>()) {
+    sodiumReady();
+    crypto_hash_sha256_init(m_state.get());
+}
+
+ProgramDigest::~ProgramDigest() = default;
+
+void ProgramDigest::add(QByteArrayView piece) {
+    crypto_hash_sha256_update(m_state.get(), bytes(piece),
+                              static_cast<unsigned long long>(piece.size()));
+}
+
+QByteArray ProgramDigest::finish() {
+    QByteArray digest(kDigestBytes, '\0');
+    crypto_hash_sha256_final(m_state.get(), reinterpret_cast<unsigned char*>(digest.data()));
+    return digest;
+}
+
 std::optional<KeyPair> makeKeyPair() {
     if (!sodiumReady())
         return std::nullopt;
@@ -54,14 +80,22 @@ std::optional<KeyPair> makeKeyPair() {
     return pair;
 }
 
-std::optional<QByteArray> signUpdate(const QByteArray& program, const QByteArray& secretKey) {
+std::optional<QByteArray> signUpdate(const QByteArray& message, const QByteArray& secretKey) {
     if (!sodiumReady() || secretKey.size() != kSecretKeyBytes)
         return std::nullopt;
     QByteArray signature(kSignatureBytes, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         bytes(program), static_cast<unsigned long long>(program.size()),
+                         bytes(message), static_cast<unsigned long long>(message.size()),
                          bytes(secretKey));
     return signature;
+}
+
+std::optional<QByteArray> signRelease(const ReleaseStatement& statement,
+                                      const QByteArray& secretKey) {
+    const auto signature = signUpdate(statementText(statement), secretKey);
+    if (!signature)
+        return std::nullopt;
+    return releaseFile(statement, *signature);
 }
 
 } // namespace kelvarn::launcher

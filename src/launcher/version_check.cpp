@@ -10,7 +10,34 @@ constexpr int kComparedParts = 3;
 QString partAt(const QStringList& parts, int index) {
     return index < parts.size() ? parts.at(index) : QString();
 }
+
+bool isVersionCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 } // namespace
+
+std::optional<QString> parseVersion(QByteArrayView text) {
+    // Editors and `echo` end a file with a line end, and some servers pad a
+    // reply; neither is part of the version.
+    const QByteArrayView version = text.trimmed();
+    if (version.isEmpty() || version.size() > kMaxVersionChars)
+        return std::nullopt;
+    bool partStarted = false;
+    for (char c : version) {
+        if (c == '.') {
+            if (!partStarted)
+                return std::nullopt;
+            partStarted = false;
+        } else if (isVersionCharacter(c)) {
+            partStarted = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!partStarted)
+        return std::nullopt;
+    return QString::fromLatin1(version);
+}
 
 int comparePart(const QString& remote, const QString& installed) {
     // Binary order of the UTF-16 units; the texts come from 8-bit files, so

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+
+#include <optional>
 
 namespace kelvarn::launcher {
 
@@ -8,6 +11,16 @@ namespace kelvarn::launcher {
 // and each part is compared as text, character code by character code, never
 // as a number: "10" sorts before "9" and "2" before "2a". A part that a short
 // version lacks compares as empty text, so it sorts before any written part.
+
+// The longest text taken for a version; anything longer is not one.
+inline constexpr int kMaxVersionChars = 64;
+
+// A version as published or recorded: the text without surrounding blanks and
+// line ends, made of parts of ASCII letters and digits separated by "." (no
+// empty part), at most kMaxVersionChars long. Anything else (an error page, a
+// binary, an empty reply) is nullopt: it is no version at all, not one that
+// sorts somewhere.
+std::optional<QString> parseVersion(QByteArrayView text);
 
 // Negative, zero or positive as the remote part sorts before, equal to or
 // after the installed one.

@@ -1,6 +1,9 @@
-// Arbitrary pairs of version texts through the launcher's decision: nothing
-// crashes, a version never offers itself, and of two different versions at
-// most one direction offers an update.
+// What an update server says, through the launcher's readers: arbitrary pairs
+// of version texts through its decision, and arbitrary bytes as a version
+// reply and as a release statement. Nothing crashes, a version never offers
+// itself, of two different versions at most one direction offers an update,
+// and whatever is taken as a version or a statement reads back the same.
+#include "launcher/release_statement.h"
 #include "launcher/version_check.h"
 
 #include <QByteArray>
@@ -15,11 +18,28 @@ void require(bool ok) {
     if (!ok)
         std::abort();
 }
+
+void checkReaders(const QByteArray& input) {
+    if (const auto version = parseVersion(input)) {
+        require(!version->isEmpty() && version->size() <= kMaxVersionChars);
+        require(parseVersion(version->toLatin1()) == version);
+    }
+    if (const auto release = parseRelease(input)) {
+        require(release->statement.sha256.size() == kDigestBytes);
+        require(release->statement.size >= 0);
+        require(release->signedText == statementText(release->statement));
+        require(input.startsWith(release->signedText));
+        const auto again = parseRelease(releaseFile(release->statement, release->signature));
+        require(again && again->statement == release->statement &&
+                again->signature == release->signature);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The two texts are separated by the first newline, as two lines of a file.
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkReaders(input);
     const qsizetype cut = input.indexOf('\n');
     const QByteArray a = cut < 0 ? input : input.left(cut);
     const QByteArray b = cut < 0 ? QByteArray() : input.mid(cut + 1);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -14,14 +15,22 @@
 namespace kelvarn::launcher::test {
 
 // A tiny HTTP/1.1 server on loopback for the launcher tests: answers GET with
-// the resources it was given, with or without Content-Length, 404 for the
-// rest, and can hold a reply back until released.
+// the resources it was given, 404 for the rest, and can misbehave the way a
+// broken or hostile update server does: hold a reply back, send it a byte at
+// a time, announce a length it does not keep, break off, or never close.
 class HttpResponder {
   public:
     struct Resource {
         QByteArray body;
         bool contentLength = true;
-        bool held = false; // answered only on release()
+        bool held = false;         // answered only on release()
+        qint64 announced = -1;     // Content-Length to claim; -1: the body's
+        qsizetype dropAfter = -1;  // close the connection after so many body bytes
+        qsizetype pauseAfter = -1; // send so many body bytes, the rest on release()
+        int dribbleMs = 0;         // one body byte every so many milliseconds
+        bool keepOpen = false;     // never close the connection after the body
+        QByteArray status = "200 OK";
+        QByteArray contentType = "application/octet-stream";
     };
 
     HttpResponder() {
@@ -35,16 +44,21 @@ class HttpResponder {
 
     void set(const QByteArray& path, const Resource& r) { m_resources.insert(path, r); }
     void remove(const QByteArray& path) { m_resources.remove(path); }
+    Resource& resource(const QByteArray& path) { return m_resources[path]; }
 
     // Every path asked for, in order.
     QList<QByteArray> requested;
 
-    // Answers the replies held back so far.
+    // Answers the replies held back so far, and sends the rest of paused ones.
     void release() {
         const auto held = std::exchange(m_held, {});
         for (const auto& [socket, path] : held)
             if (socket)
                 answer(socket, path, false);
+        const auto paused = std::exchange(m_paused, {});
+        for (const auto& [socket, rest] : paused)
+            if (socket)
+                finishBody(socket, rest, false);
     }
 
     int openConnections() const { return m_open; }
@@ -78,24 +92,60 @@ class HttpResponder {
             m_held.append({QPointer<QTcpSocket>(socket), path});
             return;
         }
-        QByteArray reply;
         if (it == m_resources.constEnd()) {
-            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\n"
-                    "not found";
-        } else {
-            reply = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
-            if (it->contentLength)
-                reply += "Content-Length: " + QByteArray::number(it->body.size()) + "\r\n";
-            reply += "Connection: close\r\n\r\n" + it->body;
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\n"
+                          "not found");
+            socket->disconnectFromHost();
+            return;
         }
-        socket->write(reply);
+        const Resource& r = *it;
+        QByteArray head = "HTTP/1.1 " + r.status + "\r\nContent-Type: " + r.contentType + "\r\n";
+        if (r.contentLength)
+            head += "Content-Length: " +
+                    QByteArray::number(r.announced >= 0 ? r.announced : r.body.size()) + "\r\n";
+        socket->write(head + "Connection: close\r\n\r\n");
+
+        QByteArray body = r.body;
+        if (r.dropAfter >= 0)
+            body.truncate(r.dropAfter);
+        if (r.dribbleMs > 0) {
+            dribble(socket, body, r.dribbleMs, r.keepOpen);
+            return;
+        }
+        if (r.pauseAfter >= 0 && r.pauseAfter < body.size()) {
+            socket->write(body.left(r.pauseAfter));
+            m_paused.append({QPointer<QTcpSocket>(socket), body.mid(r.pauseAfter)});
+            return;
+        }
+        finishBody(socket, body, r.keepOpen);
+    }
+
+    static void finishBody(QTcpSocket* socket, const QByteArray& body, bool keepOpen) {
+        socket->write(body);
         // Without a length the end of the body is the end of the connection.
-        socket->disconnectFromHost();
+        if (!keepOpen)
+            socket->disconnectFromHost();
+    }
+
+    static void dribble(QTcpSocket* socket, const QByteArray& body, int intervalMs, bool keepOpen) {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [=] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                if (!keepOpen)
+                    socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(intervalMs);
     }
 
     QTcpServer m_server;
     QHash<QByteArray, Resource> m_resources;
     QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_paused;
     int m_open = 0;
 };
 

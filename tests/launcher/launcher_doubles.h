@@ -12,18 +12,23 @@
 namespace kelvarn::launcher::test {
 
 // The real HTTP client, but the desktop shell only records what it was asked
-// to open or start, and the program folder is the test's own.
+// to open or start, and the folders are the test's own: the launcher runs
+// from the program folder unless told otherwise.
 class RecordingPlatform final : public QtLauncherPlatform {
   public:
     explicit RecordingPlatform(QString folder) : m_folder(std::move(folder)) {}
 
     QStringList opened;
     QList<QPointer<QNetworkReply>> downloads;
+    QString launcherFolderOverride;
 
     void OpenAnyFile(const QString& target) override { opened.append(target); }
     QString programFolder() const override { return m_folder; }
-    QNetworkReply* getAsync(const QUrl& url) override {
-        QNetworkReply* reply = QtLauncherPlatform::getAsync(url);
+    QString launcherFolder() const override {
+        return launcherFolderOverride.isEmpty() ? m_folder : launcherFolderOverride;
+    }
+    QNetworkReply* getAsync(const QUrl& url, int stallMs) override {
+        QNetworkReply* reply = QtLauncherPlatform::getAsync(url, stallMs);
         downloads.append(reply);
         return reply;
     }

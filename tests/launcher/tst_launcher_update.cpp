@@ -2,8 +2,10 @@
 #include "launcher_doubles.h"
 
 #include "common/platform.h"
+#include "launcher/download_progress.h"
 #include "launcher/frm_update.h"
 #include "launcher/program_files.h"
+#include "launcher/release_statement.h"
 #include "launcher/update_settings.h"
 #include "launcher/update_signature.h"
 
@@ -11,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,14 @@ QByteArray programBytes(int size) {
         b[i] = char((i * 7 + i / 1024) & 0xFF);
     return b;
 }
+ReleaseStatement statementOf(const QString& version, const QByteArray& program) {
+    ProgramDigest digest;
+    digest.add(program);
+    return {version, program.size(), digest.finish()};
+}
+QString notDownloaded(const char* reason) {
+    return QString::fromLatin1(frmUpdate::kNotDownloadedText).arg(QString::fromLatin1(reason));
+}
 } // namespace
 
 // One program folder with an installed program and version, an update server
@@ -50,6 +59,7 @@ struct Fixture {
     RecordingPlatform platform{dir.path()};
     ScriptedLauncherPrompts prompts;
     KeyPair key = *makeKeyPair();
+    UpdateLimits limits;
     std::unique_ptr<frmUpdate> form;
 
     Fixture() {
@@ -62,17 +72,23 @@ struct Fixture {
     QString versionPath() const { return dir.filePath(QString::fromLatin1(kVersionFileName)); }
     QString logUrl() const { return server.baseUrl() + QString::fromLatin1(kRemoteLogPath); }
 
+    // The version text as the server says it, the program, and the release
+    // statement for them signed with the test's key.
     void publish(const QByteArray& version, const QByteArray& program, bool contentLength = true) {
         server.set(kRemoteVersionPath, {version});
         server.set(kRemoteProgramPath, {program, contentLength});
-        server.set(kRemoteSignaturePath, {*signUpdate(program, key.secretKey)});
+        signRelease(QString::fromLatin1(version.trimmed()), program);
         server.set(kRemoteLogPath, {"changes"});
+    }
+    void signRelease(const QString& version, const QByteArray& program) {
+        server.set(kRemoteReleasePath,
+                   {*kelvarn::launcher::signRelease(statementOf(version, program), key.secretKey)});
     }
 
     frmUpdate& load(const QString& serverUrl = {}) {
-        const auto settings =
-            UpdateSettings::from(serverUrl.isEmpty() ? server.baseUrl() : serverUrl,
-                                 QString::fromLatin1(key.publicKey.toHex()));
+        auto settings = UpdateSettings::from(serverUrl.isEmpty() ? server.baseUrl() : serverUrl,
+                                             QString::fromLatin1(key.publicKey.toHex()));
+        settings.limits = limits;
         form = std::make_unique<frmUpdate>(platform, prompts, settings);
         form->Form_Load();
         return *form;
@@ -89,17 +105,20 @@ class TstLauncherUpdate : public QObject {
   private slots:
     void versionCheck_data();
     void versionCheck();
+    void slowVersionCheck();
     void noServer_data();
     void noServer();
     void update_data();
     void update();
-    void refusedSignature_data();
-    void refusedSignature();
+    void barFollowsBytes();
+    void refusedRelease_data();
+    void refusedRelease();
+    void failedDownload_data();
+    void failedDownload();
     void unreplaceableProgram();
     void installedCopy_data();
     void installedCopy();
     void closedDuringDownload();
-    void failedTransferChangesNothing();
 };
 
 void TstLauncherUpdate::versionCheck_data() {
@@ -107,6 +126,7 @@ void TstLauncherUpdate::versionCheck_data() {
     QTest::addColumn<QByteArray>("remote");
     QTest::addColumn<bool>("offered");
 
+    const QByteArray own(kOwnVersion);
     QTest::newRow("same version") << QByteArray("2.1.1\r\n") << QByteArray("2.1.1") << false;
     QTest::newRow("newer minor") << QByteArray("2.1.1\r\n") << QByteArray("2.2.0") << true;
     QTest::newRow("older patch") << QByteArray("2.1.1\r\n") << QByteArray("2.0.9") << false;
@@ -115,11 +135,30 @@ void TstLauncherUpdate::versionCheck_data() {
         << QByteArray("2.1.1\r\n") << QByteArray("2.1.1.7") << false;
     QTest::newRow("empty reply") << QByteArray("2.1.1\r\n") << QByteArray() << false;
     QTest::newRow("2 before 2a") << QByteArray("2.1.1\n") << QByteArray("2.1.1a") << true;
-    QTest::newRow("reply with line end") << QByteArray("2.1.1\n") << QByteArray("2.1.1\n") << true;
     QTest::newRow("installed lacks a part") << QByteArray("2.1") << QByteArray("2.1.0") << true;
     QTest::newRow("remote lacks a part") << QByteArray("2.1.1") << QByteArray("2.1") << false;
-    QTest::newRow("no version file") << QByteArray("<none>") << QByteArray("2.2.0") << true;
-    QTest::newRow("empty version file") << QByteArray("") << QByteArray("0.0.1") << true;
+    // What editors and `echo` write: the line end is no part of the version.
+    QTest::newRow("same version with line end")
+        << QByteArray("2.2.0\n") << QByteArray("2.2.0\n") << false;
+    QTest::newRow("same version, CR LF and blanks")
+        << QByteArray("2.2.0") << QByteArray(" 2.2.0 \r\n") << false;
+    QTest::newRow("newer version with line end")
+        << QByteArray("2.1.1\n") << QByteArray("2.2.0\n") << true;
+    // Replies that are no version at all are no answer.
+    QTest::newRow("HTML error page")
+        << QByteArray("2.1.1\n")
+        << QByteArray("<!DOCTYPE html>\n<html><body><h1>502 Bad Gateway</h1></body></html>\n")
+        << false;
+    QTest::newRow("body of megabytes")
+        << QByteArray("2.1.1\n") << QByteArray(4 << 20, '9') << false;
+    QTest::newRow("two lines") << QByteArray("2.1.1\n") << QByteArray("2.2.0\n2.3.0\n") << false;
+    QTest::newRow("empty part") << QByteArray("2.1.1\n") << QByteArray("2..3") << false;
+    // A build without a version file knows its own version.
+    QTest::newRow("no version file, newer published")
+        << QByteArray("<none>") << QByteArray("9.0.0") << true;
+    QTest::newRow("no version file, own version published") << QByteArray("<none>") << own << false;
+    QTest::newRow("empty version file") << QByteArray("") << own + '\n' << false;
+    QTest::newRow("version file without a version") << QByteArray("<html>\n") << own << false;
 }
 
 void TstLauncherUpdate::versionCheck() {
@@ -141,6 +180,7 @@ void TstLauncherUpdate::versionCheck() {
     QVERIFY(!form.windowHandle()); // never shown: no window was ever made for it
     QCOMPARE(f.platform.opened, QStringList{f.programPath()});
     QCOMPARE(f.prompts.questions.size(), offered ? 1 : 0);
+    QVERIFY(f.prompts.messages.isEmpty());
     if (offered) {
         QCOMPARE(f.prompts.questions[0].title, QStringLiteral("AutoUpdate"));
         QCOMPARE(f.prompts.questions[0].text,
@@ -149,6 +189,24 @@ void TstLauncherUpdate::versionCheck() {
     }
     QCOMPARE(f.server.requested, QList<QByteArray>{kRemoteVersionPath});
     QCOMPARE(readFile(f.programPath()), kOldProgram);
+}
+
+void TstLauncherUpdate::slowVersionCheck() {
+    // A server that sends a newer version a byte at a time: every byte would
+    // restart a time-out; the check as a whole has a deadline.
+    Fixture f;
+    f.publish("2.2.0", "new program");
+    f.server.resource(kRemoteVersionPath).dribbleMs = 300;
+    f.limits.checkMs = 400;
+    f.prompts.answers = {true};
+
+    frmUpdate& form = f.load();
+
+    QVERIFY(form.hasEnded());
+    QVERIFY(f.prompts.questions.isEmpty());
+    QVERIFY(f.prompts.messages.isEmpty());
+    QCOMPARE(f.platform.opened, QStringList{f.programPath()});
+    QVERIFY(f.untouched());
 }
 
 void TstLauncherUpdate::noServer_data() {
@@ -175,22 +233,27 @@ void TstLauncherUpdate::noServer() {
 }
 
 void TstLauncherUpdate::update_data() {
+    QTest::addColumn<QByteArray>("published");
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("contentLength");
-    QTest::newRow("1024 bytes") << 1024 << true;
-    QTest::newRow("3 x 1024 bytes") << 3 * 1024 << true;
-    QTest::newRow("3 x 1024 bytes, no length") << 3 * 1024 << false;
-    QTest::newRow("not a multiple of 1024") << 100'017 << true;
-    QTest::newRow("not a multiple, no length") << 5'000 << false;
+    QTest::newRow("1024 bytes") << QByteArray("2.2.0") << 1024 << true;
+    QTest::newRow("3 x 1024 bytes") << QByteArray("2.2.0") << 3 * 1024 << true;
+    QTest::newRow("3 x 1024 bytes, no length") << QByteArray("2.2.0") << 3 * 1024 << false;
+    QTest::newRow("not a multiple of 1024") << QByteArray("2.2.0") << 100'017 << true;
+    QTest::newRow("not a multiple, no length") << QByteArray("2.2.0") << 5'000 << false;
+    QTest::newRow("version with line end") << QByteArray("2.2.0\n") << 4096 << true;
+    QTest::newRow("version with CR LF") << QByteArray("2.2.0\r\n") << 4096 << true;
+    QTest::newRow("two megabytes") << QByteArray("2.2.0") << (2 << 20) << true;
 }
 
 void TstLauncherUpdate::update() {
+    QFETCH(QByteArray, published);
     QFETCH(int, size);
     QFETCH(bool, contentLength);
 
     Fixture f;
     const QByteArray program = programBytes(size);
-    f.publish("2.2.0", program, contentLength);
+    f.publish(published, program, contentLength);
     f.prompts.answers = {true};
 
     frmUpdate& form = f.load();
@@ -200,52 +263,176 @@ void TstLauncherUpdate::update() {
     QTRY_VERIFY_WITH_TIMEOUT(form.hasEnded(), 30'000);
 
     QVERIFY(f.prompts.messages.isEmpty());
+    QCOMPARE(f.prompts.questions.size(), 1);
     QCOMPARE(readFile(f.programPath()), program);
     QVERIFY(!QFileInfo::exists(f.downloadPath()));
 #ifndef Q_OS_WIN
     QVERIFY(QFileInfo(f.programPath()).isExecutable());
 #endif
-    QCOMPARE(readInstalledVersion(f.versionPath()), QStringLiteral("2.2.0"));
-    // The change log first, then the new program, found current by a second check.
+    QCOMPARE(readFile(f.versionPath()), QByteArray("2.2.0\n"));
+    // The change log first, then the new program.
     QCOMPARE(f.platform.opened, (QStringList{f.logUrl(), f.programPath()}));
-    QCOMPARE(f.server.requested, (QList<QByteArray>{kRemoteVersionPath, kRemoteProgramPath,
-                                                    kRemoteSignaturePath, kRemoteVersionPath}));
+    QCOMPARE(f.server.requested,
+             (QList<QByteArray>{kRemoteVersionPath, kRemoteReleasePath, kRemoteProgramPath}));
     QCOMPARE(form.picBar()->width(), 249);
     QCOMPARE(form.lblVersion()->text(), QStringLiteral("2.2.0"));
+
+    // The next start finds the new version installed: no second offer.
+    f.prompts.answers = {true};
+    frmUpdate& again = f.load();
+    QVERIFY(again.hasEnded());
+    QCOMPARE(f.prompts.questions.size(), 1);
+    QCOMPARE(readFile(f.programPath()), program);
+    QCOMPARE(f.platform.opened, (QStringList{f.logUrl(), f.programPath(), f.programPath()}));
 }
 
-void TstLauncherUpdate::refusedSignature_data() {
+void TstLauncherUpdate::barFollowsBytes() {
+    // Half the program arrives, then the server pauses: the bar and the file
+    // on the disk show that half while the rest is on its way.
+    Fixture f;
+    const QByteArray program = programBytes(100 * 1024);
+    const qsizetype half = program.size() / 2;
+    f.publish("2.2.0", program);
+    f.server.resource(kRemoteProgramPath).pauseAfter = half;
+    f.prompts.answers = {true};
+
+    frmUpdate& form = f.load();
+    DownloadProgress expected(DownloadProgress::stepFor(program.size()));
+    expected.advanceTo(half);
+    QVERIFY(expected.barWidth() > 100 && expected.barWidth() < 149);
+    QTRY_COMPARE_WITH_TIMEOUT(form.picBar()->width(), expected.barWidth(), 30'000);
+    QCOMPARE(readFile(f.downloadPath()), program.left(half));
+    QCOMPARE(readFile(f.programPath()), kOldProgram);
+    QVERIFY(!form.hasEnded());
+
+    f.server.release();
+    QTRY_VERIFY_WITH_TIMEOUT(form.hasEnded(), 30'000);
+    QCOMPARE(readFile(f.programPath()), program);
+    QCOMPARE(form.picBar()->width(), 249);
+}
+
+void TstLauncherUpdate::refusedRelease_data() {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("no signature published") << QStringLiteral("missing");
-    QTest::newRow("signature of other bytes") << QStringLiteral("other bytes");
-    QTest::newRow("signed with another key") << QStringLiteral("other key");
-    QTest::newRow("truncated signature") << QStringLiteral("truncated");
+    QTest::addColumn<bool>("programAsked"); // the refusal comes only after the download
+    QTest::newRow("no statement published") << QStringLiteral("missing") << false;
+    QTest::newRow("signed with another key") << QStringLiteral("other key") << false;
+    QTest::newRow("signature damaged") << QStringLiteral("damaged") << false;
+    QTest::newRow("only the old bare signature") << QStringLiteral("bare signature") << false;
+    QTest::newRow("statement names another version") << QStringLiteral("other version") << false;
+    QTest::newRow("downgrade signed for its own version") << QStringLiteral("downgrade") << false;
+    QTest::newRow("program other than signed") << QStringLiteral("other bytes") << true;
+    QTest::newRow("longer than signed, length announced")
+        << QStringLiteral("announced longer") << true;
+    QTest::newRow("longer than signed, never ending") << QStringLiteral("endless") << true;
 }
 
-void TstLauncherUpdate::refusedSignature() {
+void TstLauncherUpdate::refusedRelease() {
     QFETCH(QString, fault);
+    QFETCH(bool, programAsked);
 
     Fixture f;
     const QByteArray program = programBytes(4096);
     f.publish("2.2.0", program);
-    if (fault == u"missing")
-        f.server.remove(kRemoteSignaturePath);
-    else if (fault == u"other bytes")
-        f.server.set(kRemoteSignaturePath, {*signUpdate(program + "x", f.key.secretKey)});
-    else if (fault == u"other key")
-        f.server.set(kRemoteSignaturePath, {*signUpdate(program, makeKeyPair()->secretKey)});
-    else
-        f.server.set(kRemoteSignaturePath, {signUpdate(program, f.key.secretKey)->left(63)});
+    const QByteArray signedFile = f.server.resource(kRemoteReleasePath).body;
+    if (fault == u"missing") {
+        f.server.remove(kRemoteReleasePath);
+    } else if (fault == u"other key") {
+        f.server.set(kRemoteReleasePath,
+                     {*signRelease(statementOf(QStringLiteral("2.2.0"), program),
+                                   makeKeyPair()->secretKey)});
+    } else if (fault == u"damaged") {
+        QByteArray damaged = signedFile;
+        damaged[damaged.size() - 2] = damaged.endsWith("0\n") ? '1' : '0';
+        f.server.set(kRemoteReleasePath, {damaged});
+    } else if (fault == u"bare signature") {
+        f.server.set(kRemoteReleasePath, {*signUpdate(program, f.key.secretKey)});
+    } else if (fault == u"other version") {
+        // Signed for the right bytes, but as another release.
+        f.signRelease(QStringLiteral("2.3.0"), program);
+    } else if (fault == u"downgrade") {
+        // An older release, validly signed as what it is, offered as newer.
+        const QByteArray older = programBytes(3000);
+        f.publish("9.9.9", older);
+        f.signRelease(QStringLiteral("2.0.0"), older);
+    } else if (fault == u"other bytes") {
+        f.server.resource(kRemoteProgramPath).body[100] ^= 1;
+    } else if (fault == u"announced longer") {
+        f.server.resource(kRemoteProgramPath).body += "tail";
+    } else {
+        // No length and no end: only a refusal at the signed size ends it.
+        auto& served = f.server.resource(kRemoteProgramPath);
+        served.body += QByteArray(1 << 20, 'x');
+        served.contentLength = false;
+        served.keepOpen = true;
+    }
     f.prompts.answers = {true};
 
     frmUpdate& form = f.load();
     QTRY_VERIFY_WITH_TIMEOUT(form.hasEnded(), 30'000);
 
     QVERIFY(f.untouched());
+    QCOMPARE(f.server.requested.contains(kRemoteProgramPath), programAsked);
     QCOMPARE(f.prompts.messages.size(), 1);
     QCOMPARE(f.prompts.messages[0].title, QStringLiteral("AutoUpdate"));
-    QCOMPARE(f.prompts.messages[0].text, QString::fromLatin1(frmUpdate::kNotVerifiedText));
+    QCOMPARE(f.prompts.messages[0].text,
+             QStringLiteral("The downloaded update could not be verified, so it was not "
+                            "installed.\r\nThe installed version of Kelvarn will be started."));
     QCOMPARE(f.platform.opened, QStringList{f.programPath()});
+}
+
+void TstLauncherUpdate::failedDownload_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not on the server")
+        << QStringLiteral("404") << notDownloaded(frmUpdate::kReasonNotAvailable);
+    QTest::newRow("connection dropped mid-download")
+        << QStringLiteral("dropped") << notDownloaded(frmUpdate::kReasonConnectionLost);
+    QTest::newRow("short body, its length announced")
+        << QStringLiteral("short") << notDownloaded(frmUpdate::kReasonShort);
+    QTest::newRow("short body, no length")
+        << QStringLiteral("short, no length") << notDownloaded(frmUpdate::kReasonShort);
+    QTest::newRow("a byte at a time")
+        << QStringLiteral("dribble") << notDownloaded(frmUpdate::kReasonTooSlow);
+    QTest::newRow("larger than any program")
+        << QStringLiteral("too large") << notDownloaded(frmUpdate::kReasonTooLarge);
+}
+
+void TstLauncherUpdate::failedDownload() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+
+    Fixture f;
+    const QByteArray program = programBytes(256 * 1024);
+    f.publish("2.2.0", program);
+    auto& served = f.server.resource(kRemoteProgramPath);
+    if (fault == u"404") {
+        f.server.remove(kRemoteProgramPath);
+    } else if (fault == u"dropped") {
+        served.dropAfter = program.size() / 2;
+    } else if (fault == u"short") {
+        served.body.truncate(program.size() / 2);
+    } else if (fault == u"short, no length") {
+        served.body.truncate(program.size() / 2);
+        served.contentLength = false;
+    } else if (fault == u"dribble") {
+        served.dribbleMs = 100;
+        f.limits.downloadMs = 700;
+    } else {
+        f.limits.programBytes = 64 * 1024;
+    }
+    f.prompts.answers = {true};
+
+    frmUpdate& form = f.load();
+    QTRY_VERIFY_WITH_TIMEOUT(form.hasEnded(), 30'000);
+
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QCOMPARE(f.prompts.messages[0].title, QStringLiteral("AutoUpdate"));
+    QCOMPARE(f.prompts.messages[0].text, message);
+    QVERIFY(f.untouched());
+    QCOMPARE(f.platform.opened, QStringList{f.programPath()});
+    // Refused at the limit: the program is not even asked for.
+    if (fault == u"too large")
+        QVERIFY(!f.server.requested.contains(kRemoteProgramPath));
 }
 
 void TstLauncherUpdate::unreplaceableProgram() {
@@ -274,34 +461,45 @@ void TstLauncherUpdate::unreplaceableProgram() {
 }
 
 void TstLauncherUpdate::installedCopy_data() {
-    QTest::addColumn<bool>("readOnly"); // else the installation's marker file
+    QTest::addColumn<QString>("how"); // "read-only", "marked", or "launcher marked"
     QTest::addColumn<QByteArray>("remote");
     QTest::addColumn<bool>("told");
 
-    QTest::newRow("marked, newer published") << false << QByteArray("2.2.0") << true;
-    QTest::newRow("marked, same version") << false << QByteArray("2.1.1") << false;
-    QTest::newRow("marked, no answer") << false << QByteArray() << false;
-    QTest::newRow("read-only, newer published") << true << QByteArray("2.2.0") << true;
+    QTest::newRow("marked, newer published")
+        << QStringLiteral("marked") << QByteArray("2.2.0") << true;
+    QTest::newRow("marked, same version")
+        << QStringLiteral("marked") << QByteArray("2.1.1") << false;
+    QTest::newRow("marked, no answer") << QStringLiteral("marked") << QByteArray() << false;
+    QTest::newRow("read-only, newer published")
+        << QStringLiteral("read-only") << QByteArray("2.2.0") << true;
+    // An installed launcher pointed at a writable folder of its own choosing.
+    QTest::newRow("launcher installed, program folder elsewhere")
+        << QStringLiteral("launcher marked") << QByteArray("2.2.0") << true;
 }
 
 void TstLauncherUpdate::installedCopy() {
-    QFETCH(bool, readOnly);
+    QFETCH(QString, how);
     QFETCH(QByteArray, remote);
     QFETCH(bool, told);
 
     Fixture f;
     f.publish(remote, programBytes(2048));
     f.prompts.answers = {true}; // would accept an offer, if one were made
+    const QString marker = QString::fromLatin1(kelvarn::kInstalledMarker);
+    QTemporaryDir launcherDir;
     const QFile::Permissions writable = QFile::permissions(f.dir.path());
-    if (readOnly) {
+    if (how == u"read-only") {
         QVERIFY(QFile::setPermissions(f.dir.path(), QFile::ReadOwner | QFile::ExeOwner |
                                                         QFile::ReadOther | QFile::ExeOther));
         if (QFileInfo(f.dir.path()).isWritable()) {
             QFile::setPermissions(f.dir.path(), writable);
             QSKIP("this user may write into any folder");
         }
+    } else if (how == u"marked") {
+        writeFile(f.dir.filePath(marker), "installed\n");
     } else {
-        writeFile(f.dir.filePath(QString::fromLatin1(kelvarn::kInstalledMarker)), "installed\n");
+        writeFile(launcherDir.filePath(marker), "installed\n");
+        f.platform.launcherFolderOverride = launcherDir.path();
     }
 
     frmUpdate& form = f.load();
@@ -311,7 +509,7 @@ void TstLauncherUpdate::installedCopy() {
     QVERIFY(!form.windowHandle());
     QVERIFY(f.prompts.questions.isEmpty());
     QVERIFY(f.platform.downloads.isEmpty());
-    QVERIFY(!f.server.requested.contains(kRemoteProgramPath));
+    QCOMPARE(f.server.requested, QList<QByteArray>{kRemoteVersionPath});
     QVERIFY(f.untouched());
     QCOMPARE(f.platform.opened, QStringList{f.programPath()});
     if (told) {
@@ -327,7 +525,7 @@ void TstLauncherUpdate::installedCopy() {
 void TstLauncherUpdate::closedDuringDownload() {
     Fixture f;
     f.publish("2.2.0", programBytes(8192));
-    f.server.set(kRemoteProgramPath, {programBytes(8192), true, true});
+    f.server.resource(kRemoteProgramPath).held = true;
     f.prompts.answers = {true};
 
     frmUpdate& form = f.load();
@@ -340,29 +538,6 @@ void TstLauncherUpdate::closedDuringDownload() {
     QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 30'000);
     QCoreApplication::processEvents();
 
-    QVERIFY(f.untouched());
-    QVERIFY(f.platform.opened.isEmpty());
-    QVERIFY(f.prompts.messages.isEmpty());
-}
-
-void TstLauncherUpdate::failedTransferChangesNothing() {
-    Fixture f;
-    f.publish("2.2.0", programBytes(2048));
-    f.server.remove(kRemoteProgramPath); // the program is not there: 404
-    f.prompts.answers = {true};
-
-    frmUpdate& form = f.load();
-    QCOMPARE(f.platform.downloads.size(), 1);
-    QNetworkReply* download = f.platform.downloads[0];
-    QVERIFY(download);
-    QSignalSpy finished(download, &QNetworkReply::finished);
-    QVERIFY(finished.wait(30'000));
-
-    // The window waits with the bar where it was; only closing it remains.
-    QVERIFY(!form.hasEnded());
-    QVERIFY(form.isVisible());
-    QCOMPARE(form.picBar()->width(), 1);
-    form.close();
     QVERIFY(f.untouched());
     QVERIFY(f.platform.opened.isEmpty());
     QVERIFY(f.prompts.messages.isEmpty());

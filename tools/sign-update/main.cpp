@@ -5,13 +5,19 @@
 //       only its owner can read, and prints the public key (hex). The public
 //       key is what KELVARN_UPDATE_PUBKEY holds; the secret key never goes
 //       into the source tree or onto the update server.
-//   sign-update sign <secret-key-file> <program-file>
-//       Writes <program-file>.sig, the 64-byte detached signature that the
-//       server publishes next to the program.
-//   sign-update verify <public-key-hex> <program-file> [<signature-file>]
-//       Checks a signature the way the launcher does before installing.
+//   sign-update sign <secret-key-file> <program-file> <version>
+//       Writes <program-file>.release, the signed statement that this file is
+//       that version (with its size and SHA-256 digest), which the launcher
+//       checks before installing; and <program-file>.sig, the bare 64-byte
+//       signature of the program that older launchers check. The server
+//       publishes both beside the program, and the version as "v.txt".
+//   sign-update verify <public-key-hex> <program-file> [<release-file>]
+//       Checks a release statement and the program the way the launcher does
+//       before installing, and prints the version it names.
 
+#include "launcher/release_statement.h"
 #include "launcher/update_signature.h"
+#include "launcher/version_check.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,8 +33,8 @@ namespace {
 int usage() {
     std::fputs("usage:\n"
                "  sign-update keygen <secret-key-file>\n"
-               "  sign-update sign <secret-key-file> <program-file>\n"
-               "  sign-update verify <public-key-hex> <program-file> [<signature-file>]\n",
+               "  sign-update sign <secret-key-file> <program-file> <version>\n"
+               "  sign-update verify <public-key-hex> <program-file> [<release-file>]\n",
                stderr);
     return 2;
 }
@@ -43,6 +49,32 @@ std::optional<QByteArray> readAll(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
+}
+
+// The size and digest of a file, read piece by piece.
+std::optional<ReleaseStatement> describe(const QString& path, const QString& version) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    ProgramDigest digest;
+    ReleaseStatement statement;
+    statement.version = version;
+    for (;;) {
+        const QByteArray piece = file.read(1 << 20);
+        if (piece.isEmpty())
+            break;
+        digest.add(piece);
+        statement.size += piece.size();
+    }
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    statement.sha256 = digest.finish();
+    return statement;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 }
 
 int keygen(const QString& secretPath) {
@@ -65,42 +97,61 @@ int keygen(const QString& secretPath) {
     return 0;
 }
 
-int sign(const QString& secretPath, const QString& programPath) {
+int sign(const QString& secretPath, const QString& programPath, const QString& versionText) {
+    // The version exactly as the launcher will read it from "v.txt".
+    const auto version = parseVersion(versionText.toLatin1());
+    if (!version || *version != versionText)
+        return fail(QStringLiteral("\"%1\" is no version: parts of letters and digits "
+                                   "separated by \".\", at most %2 characters")
+                        .arg(versionText)
+                        .arg(kMaxVersionChars));
     const auto secretText = readAll(secretPath);
     if (!secretText)
         return fail(QStringLiteral("cannot read %1").arg(secretPath));
     const auto secret = parseKeyHex(QString::fromLatin1(*secretText), kSecretKeyBytes);
     if (!secret)
         return fail(QStringLiteral("%1 holds no secret key").arg(secretPath));
+    const auto statement = describe(programPath, *version);
     const auto program = readAll(programPath);
-    if (!program)
+    if (!statement || !program)
         return fail(QStringLiteral("cannot read %1").arg(programPath));
+    const auto release = signRelease(*statement, *secret);
     const auto signature = signUpdate(*program, *secret);
-    if (!signature)
+    if (!release || !signature)
         return fail(QStringLiteral("signing failed"));
 
-    QSaveFile out(programPath + QStringLiteral(".sig"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(*signature) != signature->size() ||
-        !out.commit())
-        return fail(QStringLiteral("cannot write %1.sig").arg(programPath));
-    std::printf("%s.sig\n", qPrintable(programPath));
+    const QString releasePath = programPath + QStringLiteral(".release");
+    const QString signaturePath = programPath + QStringLiteral(".sig");
+    if (!writeWhole(releasePath, *release))
+        return fail(QStringLiteral("cannot write %1").arg(releasePath));
+    if (!writeWhole(signaturePath, *signature))
+        return fail(QStringLiteral("cannot write %1").arg(signaturePath));
+    std::printf("%s\n%s\n", qPrintable(releasePath), qPrintable(signaturePath));
     return 0;
 }
 
-int verify(const QString& publicHex, const QString& programPath, const QString& signaturePath) {
+int verify(const QString& publicHex, const QString& programPath, const QString& releasePath) {
     const auto key = parseKeyHex(publicHex, kPublicKeyBytes);
     if (!key)
         return fail(
             QStringLiteral("the public key must be %1 hex digits").arg(kPublicKeyBytes * 2));
-    const auto program = readAll(programPath);
-    const auto signature = readAll(signaturePath);
-    if (!program || !signature)
-        return fail(QStringLiteral("cannot read the program or its signature"));
-    if (!verifyUpdate(*program, *signature, *key)) {
-        std::puts("signature does NOT match");
+    const auto release = readAll(releasePath);
+    if (!release)
+        return fail(QStringLiteral("cannot read %1").arg(releasePath));
+    const auto statement = verifyRelease(*release, *key);
+    if (!statement) {
+        std::puts("release statement does NOT match the key (or is damaged)");
         return 1;
     }
-    std::puts("signature matches");
+    const auto program = describe(programPath, statement->version);
+    if (!program)
+        return fail(QStringLiteral("cannot read %1").arg(programPath));
+    if (*program != *statement) {
+        std::printf("the program is NOT the one the statement names (version %s, %lld bytes)\n",
+                    qPrintable(statement->version), static_cast<long long>(statement->size));
+        return 1;
+    }
+    std::printf("release %s matches\n", qPrintable(statement->version));
     return 0;
 }
 
@@ -112,10 +163,10 @@ int main(int argc, char** argv) {
     const QString command = args.value(0);
     if (command == u"keygen" && args.size() == 2)
         return keygen(args.at(1));
-    if (command == u"sign" && args.size() == 3)
-        return sign(args.at(1), args.at(2));
+    if (command == u"sign" && args.size() == 4)
+        return sign(args.at(1), args.at(2), args.at(3));
     if (command == u"verify" && (args.size() == 3 || args.size() == 4))
         return verify(args.at(1), args.at(2),
-                      args.size() == 4 ? args.at(3) : args.at(2) + QStringLiteral(".sig"));
+                      args.size() == 4 ? args.at(3) : args.at(2) + QStringLiteral(".release"));
     return usage();
 }
