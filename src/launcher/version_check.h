@@ -8,9 +8,13 @@
 namespace kelvarn::launcher {
 
 // Versions are dotted text such as "2.1.1". Only the first three parts count,
-// and each part is compared as text, character code by character code, never
-// as a number: "10" sorts before "9" and "2" before "2a". A part that a short
-// version lacks compares as empty text, so it sorts before any written part.
+// compared in order. Within a part, a run of digits is a number, of any length
+// and with leading zeros ignored, so 2.10.0 comes after 2.9.0 and 10.0 after
+// 9.9.9; other characters compare by their code, digits before letters. So
+// "9" comes before "9a", and "9a" before "10". A part that a short
+// version lacks sorts before any written part: 2.1 before 2.1.0. Two texts
+// that differ only in leading zeros are ordered as text, "01" before "1", so
+// that only identical texts are equal.
 
 // The longest text taken for a version; anything longer is not one.
 inline constexpr int kMaxVersionChars = 64;
@@ -23,7 +27,8 @@ inline constexpr int kMaxVersionChars = 64;
 std::optional<QString> parseVersion(QByteArrayView text);
 
 // Negative, zero or positive as the remote part sorts before, equal to or
-// after the installed one.
+// after the installed one; zero only for identical texts. Any two texts are
+// ordered, so a caller need not have checked them first.
 int comparePart(const QString& remote, const QString& installed);
 
 enum class VersionDecision {

@@ -2,11 +2,13 @@
 // of version texts through its decision, and arbitrary bytes as a version
 // reply and as a release statement. Nothing crashes, a version never offers
 // itself, of two different versions at most one direction offers an update,
-// and whatever is taken as a version or a statement reads back the same.
+// two numbers order as numbers, and whatever is taken as a version or a
+// statement reads back the same.
 #include "launcher/release_statement.h"
 #include "launcher/version_check.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +19,10 @@ namespace {
 void require(bool ok) {
     if (!ok)
         std::abort();
+}
+
+bool isDigits(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 void checkReaders(const QByteArray& input) {
@@ -54,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int order = comparePart(remote, installed);
         require((order > 0) == (comparePart(installed, remote) < 0));
         require((order == 0) == (remote == installed));
+        // Runs of digits short enough to convert order as the numbers do.
+        bool remoteIsNumber = false;
+        bool installedIsNumber = false;
+        const qulonglong r = remote.toULongLong(&remoteIsNumber);
+        const qulonglong l = installed.toULongLong(&installedIsNumber);
+        if (remoteIsNumber && installedIsNumber && r != l && isDigits(remote) &&
+            isDigits(installed))
+            require((order > 0) == (r > l));
     }
     return 0;
 }

@@ -130,7 +130,16 @@ void TstLauncherUpdate::versionCheck_data() {
     QTest::newRow("same version") << QByteArray("2.1.1\r\n") << QByteArray("2.1.1") << false;
     QTest::newRow("newer minor") << QByteArray("2.1.1\r\n") << QByteArray("2.2.0") << true;
     QTest::newRow("older patch") << QByteArray("2.1.1\r\n") << QByteArray("2.0.9") << false;
-    QTest::newRow("10 sorts before 9") << QByteArray("2.9.0\r\n") << QByteArray("2.10.0") << false;
+    // Parts of digits are numbers, of any length.
+    QTest::newRow("2.10 after 2.9") << QByteArray("2.9.0\r\n") << QByteArray("2.10.0") << true;
+    QTest::newRow("2.9 before 2.10") << QByteArray("2.10.0\n") << QByteArray("2.9.0") << false;
+    QTest::newRow("10 after 9.9.9") << QByteArray("9.9.9\n") << QByteArray("10.0") << true;
+    QTest::newRow("9.9.9 before 10") << QByteArray("10.0\n") << QByteArray("9.9.9") << false;
+    QTest::newRow("leading zero ignored") << QByteArray("2.9.0\n") << QByteArray("2.010.0") << true;
+    QTest::newRow("longer than any integer") << QByteArray("2.99999999999999999999.0\n")
+                                             << QByteArray("2.100000000000000000000.0") << true;
+    QTest::newRow("digits within a part")
+        << QByteArray("2.1.9a\n") << QByteArray("2.1.10a") << true;
     QTest::newRow("fourth part ignored")
         << QByteArray("2.1.1\r\n") << QByteArray("2.1.1.7") << false;
     QTest::newRow("empty reply") << QByteArray("2.1.1\r\n") << QByteArray() << false;
