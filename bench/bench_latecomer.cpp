@@ -32,12 +32,14 @@
 #include "common/classes.h"
 #include "fake_platform.h"
 #include "scripted_prompts.h"
-#include "session/packets.h"
 #include "session/replay.h"
 #include "session/session.h"
 #include "session/story.h"
 #include "shell/frmKelvarn.h"
 #include "shell/main_controls.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 #include "wire_peer.h"
 
 #include <QApplication>
@@ -98,18 +100,20 @@ std::vector<std::string> makeStory(int items, Mix mix) {
         const bool mixed = mix != Mix::Strokes;
         QByteArray packet;
         if (mixed && n % icon == icon - 1)
-            packet = packets::classIcon(
+            packet = (wire::ClassIcon{
                 QLatin1String(kSoldierClasses[std::size_t(n / icon) % kSoldierClasses.size()].code),
-                p.x(), p.y());
+                p.x(), p.y()}
+                          .encode());
         else if (mixed && n % marker == marker - 1)
-            packet = packets::marker((n / marker) % 2 ? 0x0000FFFF : 0x00FF0080,
-                                     (n / marker) % 2 ? 990 : 1440, p.x(), p.y());
+            packet = (wire::Marker{(n / marker) % 2 ? 0x0000FFFF : 0x00FF0080,
+                                   QString::number((n / marker) % 2 ? 990 : 1440), p.x(), p.y()}
+                          .encode());
         else if (mixed && n % eraser == eraser / 2)
-            packet = packets::erase(p.x(), p.y());
+            packet = (wire::Erase{p.x(), p.y()}.encode());
         else if (n % 40 == 0)
-            packet = packets::strokePoint(0x0000FF00, p.x(), p.y());
+            packet = (wire::StrokePoint{0x0000FF00, p.x(), p.y()}.encode());
         else
-            packet = packets::strokeLine(0x0000FF00, p.x(), p.y());
+            packet = (wire::StrokeLine{0x0000FF00, p.x(), p.y()}.encode());
         story.push_back(packet.toStdString());
     }
     return story;
@@ -160,9 +164,9 @@ struct Host {
     void draw(const std::vector<std::string>& story) {
         for (const std::string& s : story) {
             const QByteArray packet = QByteArray::fromStdString(s);
-            if (const auto item = packets::parseBoardItem(packet))
+            if (const auto item = wire::decodeItem(packet))
                 form->board().RenderBoardItem(*item);
-            form->session().SendToAllPeers(packet);
+            form->session().sendItemToEveryone(*wire::decodeItem(packet));
         }
     }
     int switches() {

@@ -19,9 +19,11 @@
 
 #include "fake_platform.h"
 #include "scripted_prompts.h"
-#include "session/packets.h"
 #include "shell/frmKelvarn.h"
 #include "shell/main_controls.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -333,7 +335,7 @@ bool runChat(const Options& o) {
                 "each)\nlatency: send to the end of the read at the peer; a read ends at a "
                 "pause of %d ms\n",
                 kChatReceivers, kChatAuthors, kChatRate, kChatAuthors * kChatRate, kChatReceivers,
-                kChatReceivers * kChatRate, packets::Framer::kIdleFlushMs);
+                kChatReceivers * kChatRate, wire::Framer::kIdleFlushMs);
     std::vector<double> p50, p90, p99, max, carried;
     bool ok = true;
     for (int round = 0; round < o.rounds; ++round) {

@@ -15,7 +15,7 @@
 #include "board/board_view.h"
 #include "fake_link.h"
 #include "maps/catalogue.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -39,15 +39,16 @@ QByteArray makeItem(char kind, int n) {
     const QPoint p = strokeWalk(n);
     switch (kind) {
     case 'P':
-        return packets::strokePoint(kGreen, p.x(), p.y());
+        return (wire::StrokePoint{kGreen, p.x(), p.y()}.encode());
     case 'L':
-        return packets::strokeLine(kGreen, p.x(), p.y());
+        return (wire::StrokeLine{kGreen, p.x(), p.y()}.encode());
     case 'E':
-        return packets::erase(p.x(), p.y());
+        return (wire::Erase{p.x(), p.y()}.encode());
     case 'I':
-        return packets::marker(kYellow, indicatorLeft(Tool::Attack), p.x(), p.y());
+        return (wire::Marker{kYellow, QString::number(indicatorLeft(Tool::Attack)), p.x(), p.y()}
+                    .encode());
     default:
-        return packets::classIcon(QStringLiteral("SNP"), p.x(), p.y());
+        return (wire::ClassIcon{QStringLiteral("SNP"), p.x(), p.y()}.encode());
     }
 }
 
@@ -134,7 +135,7 @@ void renderItems(benchmark::State& state, char kind, int zoom) {
     for (auto _ : state) {
         // Parsed here as the session parses it on arrival, so the figure is
         // the whole cost of an item between the framer and the board.
-        s.board.RenderBoardItem(*packets::parseBoardItem(items[i]));
+        s.board.RenderBoardItem(*wire::decodeItem(items[i]));
         i = (i + 1) % items.size();
     }
     setAreaCounters(state, s, changed0, 0, false);
@@ -150,7 +151,7 @@ void renderAndRepaint(benchmark::State& state, char kind, int zoom) {
     for (auto _ : state) {
         // Parsed here as the session parses it on arrival, so the figure is
         // the whole cost of an item between the framer and the board.
-        s.board.RenderBoardItem(*packets::parseBoardItem(items[i]));
+        s.board.RenderBoardItem(*wire::decodeItem(items[i]));
         QCoreApplication::processEvents();
         i = (i + 1) % items.size();
     }

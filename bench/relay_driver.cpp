@@ -2,7 +2,9 @@
 
 #include "bench_support.h"
 
-#include "session/packets.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -454,7 +456,7 @@ RelayDriver::ChatRun RelayDriver::chat(int authors, double linesPerSecond, doubl
         pump(std::clamp<std::int64_t>(wake - now, 0, kMs));
     }
     // Let a last pause pass, so the last reads are known to have ended.
-    const std::int64_t idleNs = std::int64_t(packets::Framer::kIdleFlushMs) * kMs;
+    const std::int64_t idleNs = std::int64_t(wire::Framer::kIdleFlushMs) * kMs;
     for (const std::int64_t until = monotonicNs() + 2 * idleNs; monotonicNs() < until;)
         pump(kMs);
     m_mode = Mode::Idle;

@@ -6,7 +6,9 @@
 #include "board/board.h"
 #include "common/units.h"
 #include "fake_link.h"
-#include "session/packets.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <QImage>
 #include <memory>
@@ -27,20 +29,17 @@ inline QImage patternMap(int width, int height, int seed = 0) {
 // applied, and anything else is left out. `slot` is the control slot they
 // came from.
 inline void receive(Board& board, const QByteArray& wire, int slot = 0) {
-    packets::Framer framer;
+    wire::Framer framer;
     std::vector<QByteArray> received = framer.feed(wire);
     if (auto rest = framer.flush())
         received.push_back(*rest);
     for (const QByteArray& packet : received) {
-        if (packet.startsWith('B')) {
-            if (const auto locked = packets::parseLock(packet))
-                board.ApplyLock(*locked, slot);
-        } else if (packet.startsWith('Z')) {
-            if (const auto factor = packets::parseZoom(packet))
-                board.ApplyZoom(*factor);
-        } else if (const auto item = packets::parseBoardItem(packet)) {
+        if (const auto lock = wire::Lock::decode(packet); lock && packet.startsWith('B'))
+            board.ApplyLock(lock->locked, slot);
+        else if (const auto zoom = wire::Zoom::decode(packet))
+            board.ApplyZoom(zoom->factor);
+        else if (const auto item = wire::decodeItem(packet))
             board.RenderBoardItem(*item);
-        }
     }
 }
 

@@ -64,7 +64,7 @@ void TstBoardClasses::sniperDrop() {
     BoardFixture f(Role::Host, true, 200, 120);
     f.board->setClassIcon(QStringLiteral("SNP"), icon(1));
     QVERIFY(f.board->dropClass(QStringLiteral("SNP"), QPoint(100, 50)));
-    QCOMPARE(f.link.toAllPeers, QByteArrayList{"G,SNP:100,50++"});
+    QCOMPARE(f.link.items, QByteArrayList{"G,SNP:100,50++"});
     QVERIFY(showsSquare(f, QPoint(100, 50), icon(1)));
     QCOMPARE(f.at(90, 40), toBgr(QColor(icon(1).pixel(0, 0))));
     QCOMPARE(f.at(109, 59), toBgr(QColor(icon(1).pixel(19, 19))));
@@ -75,7 +75,7 @@ void TstBoardClasses::dropNearTheEdgeIsClipped() {
     BoardFixture f{Role::None};
     f.board->setClassIcon(QStringLiteral("AT"), icon(2));
     QVERIFY(f.board->dropClass(QStringLiteral("AT"), QPoint(5, 45)));
-    QCOMPARE(f.link.toAllPeers, QByteArrayList{"G,AT:5,45++"});
+    QCOMPARE(f.link.items, QByteArrayList{"G,AT:5,45++"});
     QVERIFY(showsSquare(f, QPoint(5, 45), icon(2)));
 }
 
@@ -93,7 +93,7 @@ void TstBoardClasses::unknownCodeDropDoesNothing() {
     BoardFixture f(Role::Host);
     QVERIFY(!f.board->dropClass(QStringLiteral("NA"), QPoint(30, 30)));
     QVERIFY(!f.board->dropClass(QStringLiteral("XYZ"), QPoint(30, 30)));
-    QVERIFY(f.link.toAllPeers.isEmpty());
+    QVERIFY(f.link.items.isEmpty());
     QVERIFY(f.cleanOutside(QRect()));
 }
 
@@ -119,7 +119,7 @@ void TstBoardClasses::receivedIcons() {
     receive(*f.board, "E:1,1++E:5,5++", 0);
     QVERIFY(showsSquare(f, QPoint(30, 20),
                         shows ? icon(shows) : plainSquare(f.board->stagingBackground())));
-    QVERIFY(f.link.toAllPeers.isEmpty()); // a received icon is not sent again
+    QVERIFY(f.link.items.isEmpty()); // a received icon is not sent again
     // The plain square is the text-area background, not the window's.
     QCOMPARE(f.board->stagingBackground(), toBgr(QGuiApplication::palette().color(QPalette::Base)));
 }
@@ -161,7 +161,7 @@ void TstBoardClasses::viewIgnoresForeignDrops() {
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &drop);
     QVERIFY(!drop.isAccepted());
-    QVERIFY(f.link.toAllPeers.isEmpty());
+    QVERIFY(f.link.items.isEmpty());
     QVERIFY(f.cleanOutside(QRect()));
 }
 

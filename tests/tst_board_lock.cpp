@@ -23,16 +23,16 @@ struct ThreeBoards {
             again = false;
             int slot = 1;
             for (BoardFixture* client : {&a, &b}) {
-                const QByteArrayList sent = client->link.toAllControl;
-                client->link.toAllControl.clear();
+                const QByteArrayList sent = client->link.toHost;
+                client->link.toHost.clear();
                 for (const QByteArray& p : sent) {
                     receive(*host.board, p, slot);
                     again = true;
                 }
                 ++slot;
             }
-            const QByteArrayList announced = host.link.toPeers;
-            host.link.toPeers.clear();
+            const QByteArrayList announced = host.link.announced;
+            host.link.announced.clear();
             announcements += announced;
             for (const QByteArray& p : announced) {
                 receive(*a.board, p, 0);
@@ -73,8 +73,8 @@ void TstBoardLock::hostAloneIsYellowForTheStroke() {
     QVERIFY(!f.board->isDrawing());
     QCOMPARE(border.size(), 2);
     // Announcements go to the peers (none here); nothing asks anybody for it.
-    QCOMPARE(f.link.toPeers, (QByteArrayList{"B:True++", "B:False++"}));
-    QVERIFY(f.link.toAllControl.isEmpty());
+    QCOMPARE(f.link.announced, (QByteArrayList{"B:True++", "B:False++"}));
+    QVERIFY(f.link.toHost.isEmpty());
 }
 
 void TstBoardLock::outsideASessionNothingChanges() {
@@ -85,15 +85,15 @@ void TstBoardLock::outsideASessionNothingChanges() {
     f.board->picMap_MouseUp(kLeft, 0, QPoint(5, 5));
     QCOMPARE(border.size(), 0);
     QVERIFY(!f.board->borderLocked());
-    QVERIFY(f.link.toPeers.isEmpty());
-    QVERIFY(f.link.toAllControl.isEmpty());
+    QVERIFY(f.link.announced.isEmpty());
+    QVERIFY(f.link.toHost.isEmpty());
 }
 
 void TstBoardLock::clientBorderWaitsForTheEcho() {
     BoardFixture f(Role::Client);
     f.board->selectTool(Tool::Pen);
     f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
-    QCOMPARE(f.link.toAllControl, QByteArrayList{"B:True++"});
+    QCOMPARE(f.link.toHost, QByteArrayList{"B:True++"});
     QVERIFY(f.board->blnBoardLocked());
     QVERIFY(!f.board->borderLocked()); // not yet: the host has not answered
     receive(*f.board, "B:True++", 0);
@@ -102,11 +102,11 @@ void TstBoardLock::clientBorderWaitsForTheEcho() {
     f.board->picMap_MouseMove(kLeft, 0, QPoint(8, 5));
     QCOMPARE(f.at(7, 5), 0x0000FF00u);
     f.board->picMap_MouseUp(kLeft, 0, QPoint(8, 5));
-    QCOMPARE(f.link.toAllControl, (QByteArrayList{"B:True++", "B:False++"}));
+    QCOMPARE(f.link.toHost, (QByteArrayList{"B:True++", "B:False++"}));
     QVERIFY(f.board->borderLocked());
     receive(*f.board, "B:False++", 0);
     QVERIFY(!f.board->borderLocked());
-    QVERIFY(f.link.toPeers.isEmpty()); // a client announces nothing
+    QVERIFY(f.link.announced.isEmpty()); // a client announces nothing
 }
 
 void TstBoardLock::lockAndUnlockInOneRead() {
@@ -140,12 +140,12 @@ void TstBoardLock::leavingDrawerReleasesEveryBoard() {
     QVERIFY(s.b.board->borderLocked());
     // A press on the other client does nothing now.
     s.b.board->picMap_MouseDown(kLeft, 0, QPoint(20, 20));
-    QVERIFY(s.b.link.toAllControl.isEmpty());
+    QVERIFY(s.b.link.toHost.isEmpty());
 
     // A leaves in the middle of its stroke.
     QVERIFY(s.a.board->isDrawing());
     if (saysGoodbye) {
-        s.a.link.toAllControl << "B:False++"; // what its session sends before "D:Disconnect"
+        s.a.link.toHost << "B:False++"; // what its session sends before "D:Disconnect"
         s.deliver();
     }
     s.host.board->peerLeft(1);
@@ -156,7 +156,7 @@ void TstBoardLock::leavingDrawerReleasesEveryBoard() {
     QVERIFY(!s.b.board->borderLocked());
     QCOMPARE(s.announcements, (QByteArrayList{"B:True++", "B:False++"}));
     s.b.board->picMap_MouseDown(kLeft, 0, QPoint(20, 20));
-    QCOMPARE(s.b.link.toAllControl, QByteArrayList{"B:True++"});
+    QCOMPARE(s.b.link.toHost, QByteArrayList{"B:True++"});
 }
 
 void TstBoardLock::peerLeftReleasesOnlyItsOwnLock() {
@@ -166,17 +166,17 @@ void TstBoardLock::peerLeftReleasesOnlyItsOwnLock() {
     f.board->peerLeft(3); // somebody else leaves
     f.board->peerLeft(0);
     QVERIFY(f.board->blnBoardLocked());
-    QVERIFY(f.link.toPeers.isEmpty());
+    QVERIFY(f.link.announced.isEmpty());
     f.board->peerLeft(2);
     QVERIFY(!f.board->blnBoardLocked());
-    QCOMPARE(f.link.toPeers, QByteArrayList{"B:False++"});
+    QCOMPARE(f.link.announced, QByteArrayList{"B:False++"});
 
     // The host's own stroke is not released by a leaving peer.
     f.link.clear();
     f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
     f.board->peerLeft(2);
     QVERIFY(f.board->isDrawing());
-    QCOMPARE(f.link.toPeers, QByteArrayList{"B:True++"});
+    QCOMPARE(f.link.announced, QByteArrayList{"B:True++"});
 
     // A client has no peers to lose.
     BoardFixture c(Role::Client);
@@ -202,10 +202,10 @@ void TstBoardLock::overtakenStrokeStaysOver() {
         f.board->picMap_MouseMove(kLeft, 0, QPoint(5 + i, 5));
     f.board->picMap_MouseUp(kLeft, 0, QPoint(10, 5));
     QCOMPARE(f.board->picMap().image(), before);
-    QVERIFY(f.link.toAllPeers.isEmpty());
+    QVERIFY(f.link.items.isEmpty());
     // Its own request is answered; the host frees nobody for it, since the
     // lock is not this participant's (see interleavings).
-    QCOMPARE(f.link.toAllControl, QByteArrayList{"B:False++"});
+    QCOMPARE(f.link.toHost, QByteArrayList{"B:False++"});
     QVERIFY(f.board->blnBoardLocked());
 }
 
@@ -224,13 +224,13 @@ struct HeldBoards {
     void collect() {
         for (int i = 0; i < 2; ++i) {
             if (!gone[i])
-                toHost[i] += client(i).link.toAllControl;
-            client(i).link.toAllControl.clear();
+                toHost[i] += client(i).link.toHost;
+            client(i).link.toHost.clear();
         }
         for (int i = 0; i < 2; ++i)
             if (!gone[i])
-                fromHost[i] += host.link.toPeers;
-        host.link.toPeers.clear();
+                fromHost[i] += host.link.announced;
+        host.link.announced.clear();
     }
     void toHostOne(int i) {
         collect();
@@ -331,7 +331,7 @@ void TstBoardLock::markersAndIconsIgnoreTheLock() {
     receive(*f.board, "B:True++", 0);
     f.board->picMap_MouseUp(kRight, 0, QPoint(20, 20));
     QVERIFY(f.board->dropClass(QStringLiteral("MG"), QPoint(40, 30)));
-    QCOMPARE(f.link.toAllPeers, (QByteArrayList{"I,65535,990:20,20++", "G,MG:40,30++"}));
+    QCOMPARE(f.link.items, (QByteArrayList{"I,65535,990:20,20++", "G,MG:40,30++"}));
     QVERIFY(!f.cleanOutside(QRect()));
 }
 

@@ -64,7 +64,7 @@ class TstBoardMarkers : public QObject {
 void TstBoardMarkers::startUpMarkerIsYellowAttack() {
     BoardFixture f(Role::Host);
     f.board->picMap_MouseUp(kRight, 0, QPoint(30, 20));
-    QCOMPARE(f.link.toAllPeers, QByteArrayList{"I,65535,990:30,20++"});
+    QCOMPARE(f.link.items, QByteArrayList{"I,65535,990:30,20++"});
     QVERIFY(showsMarker(f, Tool::Attack, QPoint(30, 20), 0x0000FFFF));
     QVERIFY(!f.board->blnBoardLocked()); // a marker takes no lock
 }
@@ -84,7 +84,7 @@ void TstBoardMarkers::blackMarkerBecomesOne() {
     QCOMPARE(clicks, 0);
     f.board->toolMouseUp(Tool::Defend, kLeft);
     f.board->picMap_MouseUp(kRight, 0, QPoint(20, 20));
-    QCOMPARE(f.link.toAllPeers, QByteArrayList{"I,1,1440:20,20++"});
+    QCOMPARE(f.link.items, QByteArrayList{"I,1,1440:20,20++"});
     QVERIFY(showsMarker(f, Tool::Defend, QPoint(20, 20), 1));
 }
 
@@ -103,7 +103,7 @@ void TstBoardMarkers::rightClickPlacesOnlyMarkers() {
     BoardFixture f{Role::None};
     f.board->selectTool(tool);
     f.board->picMap_MouseUp(kRight, 0, QPoint(12, 13));
-    QCOMPARE(f.link.toAllPeers, item.isEmpty() ? QByteArrayList{} : QByteArrayList{item});
+    QCOMPARE(f.link.items, item.isEmpty() ? QByteArrayList{} : QByteArrayList{item});
     QCOMPARE(f.cleanOutside(QRect()), item.isEmpty());
     // A right press never starts a stroke.
     f.board->picMap_MouseDown(kRight, 0, QPoint(12, 13));
@@ -115,8 +115,8 @@ void TstBoardMarkers::markerClippedAtTheEdge() {
         BoardFixture f(Role::Host);
         f.board->picMap_MouseUp(kRight, 0, centre);
         // The item carries the unclipped centre.
-        QCOMPARE(f.link.toAllPeers, QByteArrayList{"I,65535,990:" + QByteArray::number(centre.x()) +
-                                                   ',' + QByteArray::number(centre.y()) + "++"});
+        QCOMPARE(f.link.items, QByteArrayList{"I,65535,990:" + QByteArray::number(centre.x()) +
+                                              ',' + QByteArray::number(centre.y()) + "++"});
         QVERIFY(showsMarker(f, Tool::Attack, centre, 0x0000FFFF));
     }
 }
@@ -168,7 +168,7 @@ void TstBoardMarkers::colourDialog() {
 
     f.board->selectTool(Tool::Pen);
     f.board->picMap_MouseDown(kLeft, 0, QPoint(4, 4));
-    QCOMPARE(f.link.toAllPeers, QByteArrayList{"P,1193046:4,4++"});
+    QCOMPARE(f.link.items, QByteArrayList{"P,1193046:4,4++"});
     f.board->picMap_MouseUp(kLeft, 0, QPoint(4, 4));
 
     // A roster colour goes to the selected tool: the pen takes black as is.

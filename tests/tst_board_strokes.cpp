@@ -1,5 +1,5 @@
 #include "board_fixture.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -46,7 +46,7 @@ void TstBoardStrokes::eraserRestoresOnlyTheClippedSquare() {
     QVERIFY(f.board->loadPicture(filled(f.map.size(), qRgb(255, 0, 0)), f.map));
     f.board->selectTool(Tool::Eraser);
     f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
-    QCOMPARE(f.link.toAllPeers, QByteArrayList{"E:5,5++"});
+    QCOMPARE(f.link.items, QByteArrayList{"E:5,5++"});
     for (int y = 0; y < f.map.height(); ++y)
         for (int x = 0; x < f.map.width(); ++x)
             QCOMPARE(f.at(x, y), x <= 14 && y <= 14 ? f.mapAt(x, y) : kRed);
@@ -84,7 +84,7 @@ void TstBoardStrokes::everyFifthMoveIsSentAndTheCountCarriesOver() {
         f.board->picMap_MouseMove(kLeft, 0, QPoint(1 + i, 1));
     QCOMPARE(f.at(8, 1), kGreen); // the local board draws every move
     f.board->picMap_MouseUp(kLeft, 0, QPoint(8, 1));
-    QCOMPARE(f.link.toAllPeers, (QByteArrayList{"P,65280:1,1++", "L,65280:6,1++"}));
+    QCOMPARE(f.link.items, (QByteArrayList{"P,65280:1,1++", "L,65280:6,1++"}));
     QCOMPARE(f.board->intMoveCount(), 2);
 
     // The next stroke sends its first L after three moves.
@@ -92,7 +92,7 @@ void TstBoardStrokes::everyFifthMoveIsSentAndTheCountCarriesOver() {
     f.board->picMap_MouseDown(kLeft, 0, QPoint(1, 10));
     for (int i = 1; i <= 3; ++i)
         f.board->picMap_MouseMove(kLeft, 0, QPoint(1, 10 + i));
-    QCOMPARE(f.link.toAllPeers, (QByteArrayList{"P,65280:1,10++", "L,65280:1,13++"}));
+    QCOMPARE(f.link.items, (QByteArrayList{"P,65280:1,10++", "L,65280:1,13++"}));
     // Eraser moves are thinned the same way.
     f.board->picMap_MouseUp(kLeft, 0, QPoint(1, 13));
     f.board->selectTool(Tool::Eraser);
@@ -100,7 +100,7 @@ void TstBoardStrokes::everyFifthMoveIsSentAndTheCountCarriesOver() {
     f.board->picMap_MouseDown(kLeft, 0, QPoint(30, 30));
     for (int i = 1; i <= 5; ++i)
         f.board->picMap_MouseMove(kLeft, 0, QPoint(30 + i, 30));
-    QCOMPARE(f.link.toAllPeers, (QByteArrayList{"E:30,30++", "E:35,30++"}));
+    QCOMPARE(f.link.items, (QByteArrayList{"E:30,30++", "E:35,30++"}));
 }
 
 void TstBoardStrokes::ctrlAloneNeverDraws_data() {
@@ -122,7 +122,7 @@ void TstBoardStrokes::ctrlAloneNeverDraws() {
     for (int i = 1; i <= 5; ++i)
         f.board->picMap_MouseMove(kLeft, shift, QPoint(10 + i, 10));
     f.board->picMap_MouseUp(kLeft, shift, QPoint(15, 10));
-    QCOMPARE(f.link.toAllPeers.size(), draws ? 2 : 0);
+    QCOMPARE(f.link.items.size(), draws ? 2 : 0);
     QCOMPARE(f.at(12, 10) == kGreen, draws);
     if (!draws)
         QVERIFY(f.cleanOutside(QRect()));
@@ -135,7 +135,7 @@ void TstBoardStrokes::markerToolDrawsInItsColour() {
     f.board->picMap_MouseDown(kLeft, 0, QPoint(10, 10));
     for (int i = 1; i <= 5; ++i)
         f.board->picMap_MouseMove(kLeft, 0, QPoint(10, 10 + i));
-    QCOMPARE(f.link.toAllPeers, (QByteArrayList{"P,65535:10,10++", "L,65535:10,15++"}));
+    QCOMPARE(f.link.items, (QByteArrayList{"P,65535:10,10++", "L,65535:10,15++"}));
     QCOMPARE(f.at(10, 13), kYellow);
 }
 
@@ -147,8 +147,8 @@ void TstBoardStrokes::lockedBoardIgnoresPressesAndMoves() {
     for (int i = 1; i <= 6; ++i)
         f.board->picMap_MouseMove(kLeft, 0, QPoint(10 + i, 10));
     f.board->picMap_MouseUp(kLeft, 0, QPoint(16, 10));
-    QVERIFY(f.link.toAllPeers.isEmpty());
-    QVERIFY(f.link.toAllControl.isEmpty());
+    QVERIFY(f.link.items.isEmpty());
+    QVERIFY(f.link.toHost.isEmpty());
     QVERIFY(f.cleanOutside(QRect()));
     QVERIFY(f.board->blnBoardLocked());
 }
@@ -157,8 +157,8 @@ void TstBoardStrokes::releaseWithoutStrokeSendsNothing() {
     BoardFixture f(Role::Client);
     f.board->picMap_MouseUp(kLeft, 0, QPoint(3, 3));
     f.board->picMap_MouseMove(kLeft, 0, QPoint(4, 4));
-    QVERIFY(f.link.toAllPeers.isEmpty());
-    QVERIFY(f.link.toAllControl.isEmpty());
+    QVERIFY(f.link.items.isEmpty());
+    QVERIFY(f.link.toHost.isEmpty());
     QVERIFY(f.cleanOutside(QRect()));
 }
 
@@ -212,8 +212,8 @@ void TstBoardStrokes::scrambledReadsDoNoHarm() {
             read += kAlphabet[random.bounded(int(sizeof(kAlphabet) - 1))];
         receive(*f.board, read, 1);
         receive(*f.board, read, 1);
-        if (const auto factor = packets::parseZoom(read))
-            f.board->ApplyZoom(*factor);
+        if (const auto zoom = wire::Zoom::decode(read))
+            f.board->ApplyZoom(zoom->factor);
         const QSize size = f.board->picMap().size();
         QVERIFY2(size == QSize(64, 48) || size == QSize(128, 96), read.constData());
     }

@@ -74,7 +74,7 @@ void TstBoardZoom::zoomRebuildsFromTheCleanMap() {
     QCOMPARE(zoom.size(), 2);
     QCOMPARE(zoom[0][0].toInt(), 2);
     QCOMPARE(zoom[1][0].toInt(), 1);
-    QCOMPARE(f.link.toPeers, announced);
+    QCOMPARE(f.link.announced, announced);
 }
 
 void TstBoardZoom::receivedZoomRebuildsEvenAtTheSameFactor() {
@@ -112,7 +112,7 @@ void TstBoardZoom::otherFactorsAreIgnored() {
     QCOMPARE(f.board->picMap().image(), before);
     QCOMPARE(f.board->zoomFactor(), 1);
     QCOMPARE(resized.size(), 0);
-    QVERIFY(f.link.toPeers.isEmpty());
+    QVERIFY(f.link.announced.isEmpty());
 }
 
 void TstBoardZoom::fullSizeMapAtTwice() {
@@ -178,14 +178,14 @@ void TstBoardZoom::ctrlDragMovesTheBoardAndSnapsBack() {
 
     // Moving the board draws and sends nothing.
     QCOMPARE(f.board->picMap().image(), stretchedImage(f.map, QSize(128, 96)));
-    QVERIFY(f.link.toAllPeers.isEmpty());
-    QVERIFY(f.link.toPeers.isEmpty());
+    QVERIFY(f.link.items.isEmpty());
+    QVERIFY(f.link.announced.isEmpty());
 
     // A plain press still draws through the view.
     sendMouse(view, QEvent::MouseButtonPress, QPoint(90, 70), Qt::LeftButton, left, Qt::NoModifier);
     sendMouse(view, QEvent::MouseButtonRelease, QPoint(90, 70), Qt::LeftButton, Qt::NoButton,
               Qt::NoModifier);
-    QCOMPARE(f.link.toAllPeers, QByteArrayList{"P,65535:90,70++"});
+    QCOMPARE(f.link.items, QByteArrayList{"P,65535:90,70++"});
 }
 
 void TstBoardZoom::clearAtTwiceEqualsAFreshZoom_data() {
@@ -210,7 +210,7 @@ void TstBoardZoom::clearAtTwiceEqualsAFreshZoom() {
     QCOMPARE(f.board->picMap().image(), fresh);
     QCOMPARE(resized.size(), 0); // size and place stay
     QCOMPARE(f.board->zoomFactor(), 2);
-    QCOMPARE(f.link.toPeers, announced);
+    QCOMPARE(f.link.announced, announced);
 }
 
 void TstBoardZoom::clearAtOnceIsTheMap() {
@@ -248,7 +248,7 @@ void TstBoardZoom::mapAndLoadedBoards() {
         guideSize.isEmpty() ? QImage() : patternMap(guideSize.width(), guideSize.height());
     QVERIFY(f.board->loadPicture(saved, guide));
     QCOMPARE(f.board->picMap().image(), saved);
-    QCOMPARE(packets::zoomText(f.board->zoomFactor()), zoom);
+    QCOMPARE(wire::zoomText(f.board->zoomFactor()), zoom);
     QCOMPARE(resized.last()[0].toSize(), boardSize);
     const QImage clean = guide.isNull() ? saved : guide;
     QCOMPARE(f.board->picEraseGuide().image(), clean);
@@ -258,8 +258,8 @@ void TstBoardZoom::mapAndLoadedBoards() {
     const int factor = zoom == QLatin1String("2x") ? 2 : 1;
     QCOMPARE(f.board->picMap().image().pixel(295, 195), clean.pixel(295 / factor, 195 / factor));
     QCOMPARE(f.board->picMap().image().pixel(310, 210), saved.pixel(310, 210));
-    QVERIFY(f.link.toPeers.size() <= 2); // only the lock, never a zoom
-    QVERIFY(!f.link.toPeers.contains("Z:1") && !f.link.toPeers.contains("Z:2"));
+    QVERIFY(f.link.announced.size() <= 2); // only the lock, never a zoom
+    QVERIFY(!f.link.announced.contains("Z:1") && !f.link.announced.contains("Z:2"));
 
     // A new map puts the board back at 1x.
     QVERIFY(f.board->setMapPicture(f.map));

@@ -3,8 +3,8 @@
 #include "chat/frm_chat.h"
 #include "chat/repeated_history.h"
 #include "fake_link.h"
-#include "session/packets.h"
 #include "widgets/widgets.h"
+#include "wire/messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,7 +43,7 @@ struct Participant {
 // Hands every chat packet in `sent` to `to`, as the receiving dispatcher would.
 void deliver(const QByteArrayList& sent, Chat& to) {
     for (const QByteArray& p : sent)
-        to.ApplyChatLine(packets::parseChat(p));
+        to.ApplyChatLine(wire::Chat::decode(p)->line);
 }
 
 } // namespace
@@ -72,30 +72,30 @@ void TstChat::relayThroughHost() {
     Participant bob(Role::Client, QStringLiteral("Bob"));
 
     ann.type(QStringLiteral("hi"));
-    QCOMPARE(ann.link.toAllControl, QByteArrayList{QByteArray("C:Ann: hi")});
-    QVERIFY(ann.link.toPeers.isEmpty());
+    QCOMPARE(ann.link.toHost, QByteArrayList{QByteArray("C:Ann: hi")});
+    QVERIFY(ann.link.announced.isEmpty());
     QCOMPARE(ann.chat.log(), QString());
     QCOMPARE(ann.chatWindow.window()->txtSendChat()->text(), QString());
 
-    deliver(ann.link.toAllControl, host.chat);
-    QCOMPARE(host.link.toPeers, QByteArrayList{QByteArray("C:Ann: hi")});
+    deliver(ann.link.toHost, host.chat);
+    QCOMPARE(host.link.announced, QByteArrayList{QByteArray("C:Ann: hi")});
     QCOMPARE(host.chat.log(), QStringLiteral("Ann: hi\r\n"));
 
     host.type(QStringLiteral("go: left++"));
-    QCOMPARE(host.link.toPeers,
+    QCOMPARE(host.link.announced,
              (QByteArrayList{QByteArray("C:Ann: hi"), QByteArray("C:Hal: go: left++")}));
-    QVERIFY(host.link.toAllControl.isEmpty());
+    QVERIFY(host.link.toHost.isEmpty());
 
     for (Participant* client : {&ann, &bob})
-        deliver(host.link.toPeers, client->chat);
+        deliver(host.link.announced, client->chat);
 
     const QString expected = QStringLiteral("Ann: hi\r\nHal: go: left++\r\n");
     QCOMPARE(host.chat.log(), expected);
     QCOMPARE(ann.chat.log(), expected);
     QCOMPARE(bob.chat.log(), expected);
     // Clients forward nothing they receive.
-    QCOMPARE(bob.link.toAllControl, QByteArrayList{});
-    QCOMPARE(ann.link.toAllControl.size(), 1);
+    QCOMPARE(bob.link.toHost, QByteArrayList{});
+    QCOMPARE(ann.link.toHost.size(), 1);
     QCOMPARE(ann.chatWindow.window()->txtChatLog()->toPlainText(),
              QStringLiteral("Ann: hi\nHal: go: left++\n"));
 }
@@ -213,9 +213,9 @@ void TstChat::sendByRole() {
     } else
         QTest::keyClick(w->txtSendChat(), Qt::Key_Return);
 
-    QCOMPARE(me.link.toPeers, toPeers);
-    QCOMPARE(me.link.toAllControl, toHost);
-    QVERIFY(me.link.toAllPeers.isEmpty());
+    QCOMPARE(me.link.announced, toPeers);
+    QCOMPARE(me.link.toHost, toHost);
+    QVERIFY(me.link.items.isEmpty());
     QCOMPARE(me.chat.log(), log);
     QCOMPARE(w->txtSendChat()->text(), QString());
     // Own lines never flag the chat button.
@@ -235,7 +235,7 @@ void TstChat::lineWhileNeverOpened() {
     QVERIFY(me.chat.alert());
     QCOMPARE(alerts.count(), 1);
     QCOMPARE(alerts.takeFirst().at(0).toBool(), true);
-    QVERIFY(me.link.toPeers.isEmpty() && me.link.toAllControl.isEmpty());
+    QVERIFY(me.link.announced.isEmpty() && me.link.toHost.isEmpty());
 
     me.chatWindow.imgChat_Click();
     QVERIFY(me.chatWindow.window()->isVisible());
@@ -281,7 +281,7 @@ void TstChat::closeWithMainWindow() {
     me.chat.ApplyChatLine(QStringLiteral("Ann: bye"));
     me.chatWindow.imgChat_Click();
     QVERIFY(!me.chatWindow.window());
-    QCOMPARE(me.link.toPeers, QByteArrayList{QByteArray("C:Ann: bye")});
+    QCOMPARE(me.link.announced, QByteArrayList{QByteArray("C:Ann: bye")});
 }
 
 void TstChat::windowLayout_data() {

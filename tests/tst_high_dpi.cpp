@@ -11,7 +11,7 @@
 #include "board/board_view.h"
 #include "board_fixture.h"
 #include "common/units.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -155,7 +155,7 @@ void TstHighDpi::strokeLandsUnderThePointer() {
     QVERIFY2(off.isEmpty(), qPrintable(describe(off)));
     // What goes to the peers names the same pixels, so a peer at any ratio
     // draws the stroke there too.
-    QCOMPARE(b.f.link.toAllPeers, reference.link.toAllPeers);
+    QCOMPARE(b.f.link.items, reference.link.items);
 }
 
 void TstHighDpi::boardShowsEachPixelAsABlock() {
@@ -186,7 +186,8 @@ void TstHighDpi::receivedItemsLandOnTheirPixels() {
     ShownBoard b;
     QVERIFY(QTest::qWaitForWindowExposed(&b.frame));
     const auto colour = toBgr(QColor(kPenColour));
-    receive(*b.f.board, packets::strokePoint(colour, 10, 20) + packets::strokeLine(colour, 30, 20));
+    receive(*b.f.board, (wire::StrokePoint{colour, 10, 20}.encode()) +
+                            (wire::StrokeLine{colour, 30, 20}.encode()));
 
     const QImage board = b.boardImage();
     const QImage shown = b.view->grab().toImage().convertToFormat(QImage::Format_RGB32);

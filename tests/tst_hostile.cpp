@@ -9,11 +9,13 @@
 #include "board/board.h"
 #include "roster/roster.h"
 #include "roster/roster_model.h"
-#include "session/packets.h"
 #include "session/session.h"
 #include "shell/frmKelvarn.h"
 #include "shell/main_controls.h"
 #include "widgets/widgets.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -37,7 +39,7 @@ namespace {
 
 constexpr int kSlowMs = 30000; // generous: the suite also runs under sanitizers
 // What a slot may hold: the socket's bounded buffer and the framer's.
-constexpr qint64 kHeldCap = SocketSlots::kReadBufferSize + packets::Framer::kMaxBuffer;
+constexpr qint64 kHeldCap = SocketSlots::kReadBufferSize + wire::Framer::kMaxBuffer;
 // What a slot may take in between two ticks of a timer on the host's loop. A
 // timer that has fired waits for a moment with nothing else to do, and
 // handlers let events run, so a few reads may come in between; the whole of a
@@ -121,9 +123,9 @@ struct GoodPeer {
     // One marker and a short stroke, each at a place of its own.
     void sendSome() {
         const int y = 20 + 7 * (step++ % 80);
-        const QByteArray m = packets::marker(colour, 990, column, y);
-        const QByteArray p = packets::strokePoint(colour, column + 40, y);
-        const QByteArray l = packets::strokeLine(colour, column + 60, y);
+        const QByteArray m = (wire::Marker{colour, QString::number(990), column, y}.encode());
+        const QByteArray p = (wire::StrokePoint{colour, column + 40, y}.encode());
+        const QByteArray l = (wire::StrokeLine{colour, column + 60, y}.encode());
         control.send(m);
         drawing.send(p + l);
         sentControl << m;
@@ -410,8 +412,9 @@ void TstHostile::malformedPacketsAreIgnored() {
         sent += packet.size();
         QVERIFY(QTest::qWaitFor([&] { return channel.receivedBytes(slot) == sent; }, kSlowMs));
     }
-    const QByteArray probe = drawing ? packets::strokePoint(0x0000FF00u, 600, 600)
-                                     : packets::marker(0x0000FF00u, 1440, 600, 600);
+    const QByteArray probe =
+        drawing ? (wire::StrokePoint{0x0000FF00u, 600, 600}.encode())
+                : (wire::Marker{0x0000FF00u, QString::number(1440), 600, 600}.encode());
     if (leaves) {
         QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }));
     } else {
@@ -509,8 +512,8 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
     QByteArrayList items;
     for (int i = 0; i < 4000; ++i) {
         const int x = 10 + i % 600, y = 10 + i / 600;
-        items << (drawing ? packets::strokePoint(carl.colour, x, y)
-                          : packets::marker(carl.colour, 990, x, y));
+        items << (drawing ? (wire::StrokePoint{carl.colour, x, y}.encode())
+                          : (wire::Marker{carl.colour, QString::number(990), x, y}.encode()));
         burst += items.last();
     }
     QVERIFY(burst.size() > 3 * SocketSlots::kReadChunk);
@@ -601,13 +604,13 @@ void TstHostile::stopWhileAPeerIsHandled() {
         connect(&h.form.board(), &Board::lockChanged, this, stop);
 
     if (drawing)
-        m_ann->drawing.send(packets::strokePoint(m_ann->colour, 30, 30) +
-                            packets::strokeLine(m_ann->colour, 40, 40));
+        m_ann->drawing.send(wire::StrokePoint{m_ann->colour, 30, 30}.encode() +
+                            (wire::StrokeLine{m_ann->colour, 40, 40}.encode()));
     else
-        m_ann->control.send(packets::lock(true));
+        m_ann->control.send(wire::Lock{true}.encode());
     QVERIFY(QTest::qWaitFor(
         [&] { return h.form.session().state() == ConnectionState::Disconnected; }, kSlowMs));
-    QVERIFY(m_bob->control.waitFor(packets::status(false)));
+    QVERIFY(m_bob->control.waitFor(wire::SessionStatus{false}.encode()));
     QVERIFY(m_ann->control.waitForClose());
     QCOMPARE(h.control().highest(), 0);
     QCOMPARE(h.drawing().highest(), 0);
@@ -693,20 +696,20 @@ void TstHostile::allHostilePeersAtOnce() {
         QVERIFY(vic.join(h, m_controlPort, m_drawPort));
         annMark = m_ann->control.received.size();
         bobMark = m_bob->control.received.size();
-        vic.control.send(packets::lock(true));
+        vic.control.send(wire::Lock{true}.encode());
         QVERIFY(QTest::qWaitFor([&] { return h.form.board().blnBoardLocked(); }));
-        vic.drawing.send(packets::strokePoint(vic.colour, 560, 500));
-        vic.drawing.send(packets::strokeLine(vic.colour, 570, 510));
+        vic.drawing.send(wire::StrokePoint{vic.colour, 560, 500}.encode());
+        vic.drawing.send(wire::StrokeLine{vic.colour, 570, 510}.encode());
         QVERIFY(goodTrafficFlows(2));
         vic.control.socket.abort();
         vic.drawing.socket.abort();
     }
     QVERIFY(QTest::qWaitFor([&] { return h.unlocked(); }));
     for (auto [p, mark] : {std::pair{m_ann.get(), annMark}, std::pair{m_bob.get(), bobMark}}) {
-        QVERIFY(p->control.waitFor(packets::lock(false)));
-        const qsizetype locked = p->control.received.indexOf(packets::lock(true), mark);
+        QVERIFY(p->control.waitFor(wire::Lock{false}.encode()));
+        const qsizetype locked = p->control.received.indexOf(wire::Lock{true}.encode(), mark);
         QVERIFY(locked >= 0);
-        QVERIFY(p->control.received.indexOf(packets::lock(false), locked) > locked);
+        QVERIFY(p->control.received.indexOf(wire::Lock{false}.encode(), locked) > locked);
     }
 
     // Connections that open and close in a loop, some before their welcome.

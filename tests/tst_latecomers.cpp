@@ -11,10 +11,12 @@
 #include "chat/chat.h"
 #include "common/units.h"
 #include "maps/saved_boards.h"
-#include "session/packets.h"
 #include "session/replay.h"
 #include "session/session.h"
 #include "session/story.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -104,14 +106,14 @@ struct RawPeer {
             [this] { return drawing.state() == QAbstractSocket::ConnectedState; });
     }
     void send(const QByteArray& packet) {
-        QTcpSocket& s = packets::isDrawingKind(packet[0]) ? drawing : control;
+        QTcpSocket& s = wire::isDrawingKind(packet[0]) ? drawing : control;
         s.write(packet);
         s.flush();
     }
     // The number of the arrival that brought the end of the packet that
     // ends at `end` in the stream of `packet`'s channel.
     int arrivalOf(const QByteArray& packet, qsizetype end) const {
-        const QList<Mark>& marks = packets::isDrawingKind(packet[0]) ? drawingMarks : controlMarks;
+        const QList<Mark>& marks = wire::isDrawingKind(packet[0]) ? drawingMarks : controlMarks;
         for (const Mark& m : marks)
             if (m.end >= end)
                 return m.number;
@@ -121,21 +123,19 @@ struct RawPeer {
 
 // The pixels an item draws, as the board draws them: the 2-pixel pen, the
 // 18 x 18 marker, the 20 x 20 eraser square and class icon.
-QRect drawnArea(const packets::BoardItem& item, QPoint from) {
-    using Kind = packets::BoardItem::Kind;
-    const QPoint p(item.x, item.y);
-    switch (item.kind) {
-    case Kind::Point:
-        return QRect(p, QSize(2, 2));
-    case Kind::Line:
-        return QRect(from, p).normalized().adjusted(0, 0, 1, 1);
-    case Kind::Marker:
-        return QRect(p - QPoint(9, 9), QSize(18, 18));
-    case Kind::Erase:
-    case Kind::ClassIcon:
-        return QRect(p - QPoint(10, 10), QSize(20, 20));
-    }
-    return {};
+QRect drawnArea(const wire::BoardItem& item, QPoint from) {
+    return std::visit(
+        wire::Overloaded{
+            [](const wire::StrokePoint& i) { return QRect(QPoint(i.x, i.y), QSize(2, 2)); },
+            [&](const wire::StrokeLine& i) {
+                return QRect(from, QPoint(i.x, i.y)).normalized().adjusted(0, 0, 1, 1);
+            },
+            [](const wire::Marker& i) { return QRect(QPoint(i.x - 9, i.y - 9), QSize(18, 18)); },
+            [](const wire::Erase& i) { return QRect(QPoint(i.x - 10, i.y - 10), QSize(20, 20)); },
+            [](const wire::ClassIcon& i) {
+                return QRect(QPoint(i.x - 10, i.y - 10), QSize(20, 20));
+            }},
+        item);
 }
 
 // How a story reached a raw peer: where each item arrived, and what is wrong.
@@ -159,7 +159,7 @@ Delivery deliveryOf(const QByteArrayList& story, const RawPeer& peer, qsizetype 
         const QByteArray& stream = channel == 0 ? peer.drawingBytes : peer.controlBytes;
         QMultiHash<QByteArray, int> waiting; // story items of this channel not seen yet
         for (int i = story.size() - 1; i >= 0; --i)
-            if (int(packets::isDrawingKind(story[i][0]) ? 0 : 1) == channel)
+            if (int(wire::isDrawingKind(story[i][0]) ? 0 : 1) == channel)
                 waiting.insert(story[i], i);
         qsizetype at = channel == 0 ? 0 : controlStart;
         int place = 0;
@@ -172,7 +172,7 @@ Delivery deliveryOf(const QByteArrayList& story, const RawPeer& peer, qsizetype 
             }
             const QByteArray packet = stream.mid(at, end + 2 - at);
             at = end + 2;
-            const int kind = packets::isDrawingKind(packet[0]) ? 0 : 1;
+            const int kind = wire::isDrawingKind(packet[0]) ? 0 : 1;
             if (!QByteArray("PLEIG").contains(packet[0]) || kind != channel) {
                 d.error = "not a board item of this channel: " + packet;
                 return d;
@@ -196,9 +196,9 @@ Delivery deliveryOf(const QByteArrayList& story, const RawPeer& peer, qsizetype 
                 return d;
             }
             if (!previous.isEmpty()) {
-                const auto point = packets::parseBoardItem(previous);
-                const auto line = packets::parseBoardItem(packet);
-                if (packet[0] != 'L' || !point || !line || point->colour != line->colour) {
+                const auto point = wire::StrokePoint::decode(previous);
+                const auto line = wire::StrokeLine::decode(packet);
+                if (!point || !line || point->colour != line->colour) {
                     d.error = "a point that anchors no line: " + previous;
                     return d;
                 }
@@ -216,18 +216,19 @@ Delivery deliveryOf(const QByteArrayList& story, const RawPeer& peer, qsizetype 
     QList<QRect> areas;
     QPoint current(0, 0);
     for (const QByteArray& packet : story) {
-        const auto item = packets::parseBoardItem(packet);
+        const auto item = wire::decodeItem(packet);
         areas << drawnArea(*item, current);
-        if (item->kind == packets::BoardItem::Kind::Point ||
-            item->kind == packets::BoardItem::Kind::Line)
-            current = QPoint(item->x, item->y);
+        if (const auto* point = std::get_if<wire::StrokePoint>(&*item))
+            current = QPoint(point->x, point->y);
+        else if (const auto* line = std::get_if<wire::StrokeLine>(&*item))
+            current = QPoint(line->x, line->y);
     }
     for (int i = 0; i < story.size(); ++i) {
         for (int j = i + 1; j < story.size(); ++j) {
             if (!areas[i].intersects(areas[j]))
                 continue;
             const bool sameChannel =
-                packets::isDrawingKind(story[i][0]) == packets::isDrawingKind(story[j][0]);
+                wire::isDrawingKind(story[i][0]) == wire::isDrawingKind(story[j][0]);
             const bool inOrder =
                 sameChannel ? d.position[i] < d.position[j] : d.arrival[i] < d.arrival[j];
             if (!inOrder) {
@@ -355,7 +356,7 @@ void TstLatecomers::walkKeepsOverlappingItemsInOrder() {
             story.reset();
             continue;
         }
-        const auto item = packets::parseBoardItem(packet);
+        const auto item = wire::decodeItem(packet);
         QVERIFY2(item, packet.constData());
         QVERIFY(story.record(packet, *item));
     }
@@ -375,8 +376,8 @@ void TstLatecomers::walkKeepsOverlappingItemsInOrder() {
 
 void TstLatecomers::storyStopsGrowingAtItsBound() {
     BoardStory story;
-    const QByteArray packet = packets::strokeLine(255, 10, 10);
-    const packets::BoardItem item = *packets::parseBoardItem(packet);
+    const QByteArray packet = (wire::StrokeLine{255, 10, 10}.encode());
+    const wire::BoardItem item = *wire::decodeItem(packet);
     for (std::size_t i = 0; i < BoardStory::kMaxItems; ++i)
         QVERIFY(story.record(packet, item));
     QVERIFY(!story.isFull());
@@ -396,7 +397,7 @@ void TstLatecomers::storyStopsGrowingAtItsBound() {
     // The byte bound holds for long items too.
     story.reset();
     const QByteArray padded = "L,255:" + QByteArray(200, ' ') + "10,10++";
-    const packets::BoardItem paddedItem = *packets::parseBoardItem(padded);
+    const wire::BoardItem paddedItem = *wire::decodeItem(padded);
     while (story.record(padded, paddedItem)) {
     }
     QVERIFY(story.isFull());
@@ -408,7 +409,7 @@ void TstLatecomers::storyStopsGrowingAtItsBound() {
 void TstLatecomers::chatHistoryKeepsTheLastLines() {
     ChatHistory history;
     for (int i = 0; i < 105; ++i)
-        history.add(packets::chat(QStringLiteral("Ann: %1").arg(i)), i % 2 ? 1 : 0);
+        history.add(wire::Chat{QStringLiteral("Ann: %1").arg(i)}.encode(), i % 2 ? 1 : 0);
     std::vector<QByteArray> lines = history.lines();
     QCOMPARE(lines.size(), ChatHistory::kMaxLines);
     QCOMPARE(lines.front(), QByteArray("C:Ann: 5"));
@@ -453,7 +454,7 @@ void TstLatecomers::latePeerGetsTheStoryInOrder() {
     const QList<int> hosts{3, 4, 6};
     for (int i = 0; i < story.size(); ++i) {
         if (hosts.contains(i)) {
-            h.session.SendToAllPeers(story[i]);
+            h.session.sendItemToEveryone(*wire::decodeItem(story[i]));
             continue;
         }
         const int seen = h.itemsSeen();
@@ -463,10 +464,11 @@ void TstLatecomers::latePeerGetsTheStoryInOrder() {
 
     RawPeer bob;
     QVERIFY(bob.join(m_port, m_drawPort));
-    const QByteArray welcome = packets::welcome("Odessa", 1) + packets::status(true);
+    const QByteArray welcome =
+        (wire::Welcome{"Odessa", 1}.encode()) + wire::SessionStatus{true}.encode();
     qsizetype drawingSize = 0, controlSize = welcome.size();
     for (const QByteArray& item : story)
-        (packets::isDrawingKind(item[0]) ? drawingSize : controlSize) += item.size();
+        (wire::isDrawingKind(item[0]) ? drawingSize : controlSize) += item.size();
     QVERIFY(QTest::qWaitFor([&] {
         return bob.drawingBytes.size() >= drawingSize && bob.controlBytes.size() >= controlSize;
     }));
@@ -485,12 +487,13 @@ void TstLatecomers::chatBehindAStalledReplayIsBounded() {
 #if !defined(Q_OS_LINUX)
     QSKIP("needs a socket with a small receive buffer");
 #else
-    const QByteArray line = packets::chat(QString(1000, 'x'));
+    const QByteArray line = (wire::Chat{QString(1000, 'x')}.encode());
     Host h(m_port, m_drawPort);
-    h.session.SendToAllPeers(packets::strokePoint(255, 10, 10));
+    h.session.sendItemToEveryone(wire::StrokePoint{255, 10, 10});
     for (int i = 1; i < 20000; ++i)
-        h.session.SendToAllPeers(packets::strokeLine(255, 10 + i % 300, 10 + i % 200));
-    h.session.SendToAllPeers("I,65535,990:100,100++"); // on the strokes: after them
+        h.session.sendItemToEveryone(wire::StrokeLine{255, 10 + i % 300, 10 + i % 200});
+    h.session.sendItemToEveryone(
+        *wire::decodeItem("I,65535,990:100,100++")); // on the strokes: after them
 
     WirePeer bob;
     QVERIFY(bob.connectTo(m_port) && bob.waitFor("S:Connected++"));
@@ -502,11 +505,11 @@ void TstLatecomers::chatBehindAStalledReplayIsBounded() {
     // Just under the bound it stays; past it, it goes.
     const qint64 fits = Replay::kMaxBacklogBytes / line.size();
     for (qint64 i = 0; i < fits; ++i)
-        h.session.sendToPeers(line);
+        h.session.announceToPeers(*wire::decode(line));
     QTest::qWait(200);
     QCOMPARE(bob.socket.state(), QAbstractSocket::ConnectedState);
-    h.session.sendToPeers(line);
-    h.session.sendToPeers(line);
+    h.session.announceToPeers(*wire::decode(line));
+    h.session.announceToPeers(*wire::decode(line));
     QVERIFY(bob.waitForClose());
     QVERIFY(!bob.received.contains(line));
 #endif
@@ -522,13 +525,15 @@ void TstLatecomers::switchWaitsUntilTheOtherChannelIsTakenIn() {
     Host h(m_port, m_drawPort);
     QByteArray drawing;
     for (int i = 0; i < 4000; ++i) {
-        const QByteArray item = i == 0 ? packets::strokePoint(255, 10, 10)
-                                       : packets::strokeLine(255, 10 + i % 300, 10 + i % 200);
-        h.session.SendToAllPeers(item);
+        const QByteArray item = i == 0
+                                    ? (wire::StrokePoint{255, 10, 10}.encode())
+                                    : (wire::StrokeLine{255, 10 + i % 300, 10 + i % 200}.encode());
+        h.session.sendItemToEveryone(*wire::decodeItem(item));
         drawing += item;
     }
-    const QByteArray marker = packets::marker(65535, 990, 10 + 3999 % 300, 10 + 3999 % 200);
-    h.session.SendToAllPeers(marker);
+    const QByteArray marker =
+        (wire::Marker{65535, QString::number(990), 10 + 3999 % 300, 10 + 3999 % 200}.encode());
+    h.session.sendItemToEveryone(*wire::decodeItem(marker));
 
     WirePeer bob;
     QVERIFY(bob.connectTo(m_port) && bob.waitFor("S:Connected++"));
@@ -548,7 +553,8 @@ void TstLatecomers::switchWaitsUntilTheOtherChannelIsTakenIn() {
         return received.size() >= drawing.size() && bob.received.contains(marker);
     }));
     QCOMPARE(received, drawing);
-    QCOMPARE(bob.received, packets::welcome("Odessa", 1) + packets::status(true) + marker);
+    QCOMPARE(bob.received,
+             (wire::Welcome{"Odessa", 1}.encode()) + wire::SessionStatus{true}.encode() + marker);
 #endif
 }
 
@@ -562,16 +568,16 @@ void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
     // a marker on it, and a line across the marker.
     QByteArrayList story;
     const auto draw = [&](const QByteArray& item) {
-        h.session.SendToAllPeers(item);
+        h.session.sendItemToEveryone(*wire::decodeItem(item));
         story << item;
     };
     for (int column = 0; column < 8; ++column) {
         const int x = 20 + column * 80;
-        draw(packets::strokePoint(255, x, 20));
+        draw(wire::StrokePoint{255, x, 20}.encode());
         for (int i = 1; i < 1500; ++i)
-            draw(packets::strokeLine(255, x + (i % 2) * 40, 20 + (i % 580)));
-        draw(packets::marker(65535, 990, x + 20, 300));
-        draw(packets::strokeLine(255, x + 20, 310));
+            draw(wire::StrokeLine{255, x + (i % 2) * 40, 20 + (i % 580)}.encode());
+        draw(wire::Marker{65535, QString::number(990), x + 20, 300}.encode());
+        draw(wire::StrokeLine{255, x + 20, 310}.encode());
     }
     const int storySize = story.size();
 
@@ -583,7 +589,8 @@ void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
     int duringReplay = 0;
     // Bob's own items, sent during his replay, go into the story too, but
     // never back to Bob: he drew them.
-    const QByteArrayList own{packets::strokePoint(65280, 5, 5), packets::marker(65280, 990, 5, 5)};
+    const QByteArrayList own{(wire::StrokePoint{65280, 5, 5}.encode()),
+                             (wire::Marker{65280, QString::number(990), 5, 5}.encode())};
     for (int i = 0; i < 400; ++i) {
         if (i == 5) {
             QVERIFY(h.session.latecomers().replay(bobSlot) != nullptr);
@@ -595,9 +602,9 @@ void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
         }
         if (h.session.latecomers().replay(bobSlot) == nullptr && i >= 20)
             break;
-        const QByteArray stroke = i == 0 ? packets::strokePoint(16711680, 700, 10)
-                                         : packets::strokeLine(16711680, 700, 10 + i);
-        const QByteArray marker = packets::marker(255, 1440, 740, 10 + i);
+        const QByteArray stroke = i == 0 ? (wire::StrokePoint{16711680, 700, 10}.encode())
+                                         : (wire::StrokeLine{16711680, 700, 10 + i}.encode());
+        const QByteArray marker = (wire::Marker{255, QString::number(1440), 740, 10 + i}.encode());
         ann.send(stroke);
         ann.send(marker);
         story << stroke << marker;
@@ -608,10 +615,11 @@ void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
     }
     QVERIFY2(duringReplay > 0, "the replay ended before anything came meanwhile");
 
-    const QByteArray welcome = packets::welcome("Odessa", 1) + packets::status(true);
+    const QByteArray welcome =
+        (wire::Welcome{"Odessa", 1}.encode()) + wire::SessionStatus{true}.encode();
     qsizetype drawingSize = 0, controlSize = welcome.size();
     for (const QByteArray& item : story)
-        (packets::isDrawingKind(item[0]) ? drawingSize : controlSize) += item.size();
+        (wire::isDrawingKind(item[0]) ? drawingSize : controlSize) += item.size();
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                      return bob.drawingBytes.size() >= drawingSize &&
@@ -633,7 +641,7 @@ void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
     for (int channel = 0; channel < 2; ++channel) {
         int lastStory = -1, firstLive = INT_MAX, previousLive = -1;
         for (int i = 0; i < story.size(); ++i) {
-            if (int(packets::isDrawingKind(story[i][0]) ? 0 : 1) != channel)
+            if (int(wire::isDrawingKind(story[i][0]) ? 0 : 1) != channel)
                 continue;
             const int at = d.position[i];
             if (i < storySize) {
@@ -672,7 +680,8 @@ void TstLatecomers::nothingComesBetweenTheWelcomePair() {
     QVERIFY(QTest::qWaitFor([&] { return received.contains("S:Connected++"); }));
     QVERIFY(QTest::qWaitFor([&] { return h.itemsSeen() == 1; }));
     QTest::qWait(50);
-    const QByteArray welcome = packets::welcome("Odessa", 1) + packets::status(true);
+    const QByteArray welcome =
+        (wire::Welcome{"Odessa", 1}.encode()) + wire::SessionStatus{true}.encode();
     QVERIFY2(received.startsWith(welcome), received.constData());
 #endif
 }
@@ -681,8 +690,8 @@ void TstLatecomers::latePeerGetsTheLastChatLines() {
     Host h(m_port, m_drawPort);
     QByteArrayList expected;
     for (int i = 0; i < 105; ++i) {
-        const QByteArray line = packets::chat(QStringLiteral("Hank: line %1").arg(i));
-        h.session.sendToPeers(line);
+        const QByteArray line = wire::Chat{QStringLiteral("Hank: line %1").arg(i)}.encode();
+        h.session.announceToPeers(*wire::decode(line));
         if (i >= 5)
             expected << line;
     }
@@ -691,8 +700,9 @@ void TstLatecomers::latePeerGetsTheLastChatLines() {
     QVERIFY(bob.waitFor(expected.last(), 15000));
     // Each line is a read of its own: a receiver that ends a line at a pause
     // gets every line whole.
-    QList<QByteArray> reads = bob.readsByPause(packets::Framer::kIdleFlushMs / 2);
-    QCOMPARE(reads.takeFirst(), packets::welcome("Odessa", 1) + packets::status(true));
+    QList<QByteArray> reads = bob.readsByPause(wire::Framer::kIdleFlushMs / 2);
+    QCOMPARE(reads.takeFirst(),
+             (wire::Welcome{"Odessa", 1}.encode()) + wire::SessionStatus{true}.encode());
     QCOMPARE(reads, expected);
 }
 
@@ -701,21 +711,21 @@ void TstLatecomers::latePeerGetsTheLastChatLines() {
 // it: the history comes once the board is up to date.
 void TstLatecomers::chatHistoryFollowsTheReplay() {
     Host h(m_port, m_drawPort);
-    h.session.SendToAllPeers(packets::strokePoint(255, 10, 100));
+    h.session.sendItemToEveryone(wire::StrokePoint{255, 10, 100});
     for (int i = 0; i < 3000; ++i)
-        h.session.SendToAllPeers(packets::strokeLine(255, 10 + i % 300, 100 + i % 7));
+        h.session.sendItemToEveryone(wire::StrokeLine{255, 10 + i % 300, 100 + i % 7});
     const QByteArray marker = "I,65535,990:130,100++"; // on the strokes
-    h.session.SendToAllPeers(marker);
-    const QByteArrayList lines{packets::chat(QStringLiteral("Hank: one")),
-                               packets::chat(QStringLiteral("Hank: two"))};
+    h.session.sendItemToEveryone(*wire::decodeItem(marker));
+    const QByteArrayList lines{wire::Chat{QStringLiteral("Hank: one")}.encode(),
+                               wire::Chat{QStringLiteral("Hank: two")}.encode()};
     for (const QByteArray& line : lines)
-        h.session.sendToPeers(line);
+        h.session.announceToPeers(*wire::decode(line));
 
     RawPeer bob;
     QVERIFY(bob.join(m_port, m_drawPort));
     QVERIFY(QTest::qWaitFor([&] { return bob.controlBytes.endsWith(lines.last()); }, 10000));
-    QCOMPARE(bob.controlBytes,
-             packets::welcome("Odessa", 1) + packets::status(true) + marker + lines.join());
+    QCOMPARE(bob.controlBytes, (wire::Welcome{"Odessa", 1}.encode()) +
+                                   wire::SessionStatus{true}.encode() + marker + lines.join());
     // The history came after the whole replay had arrived.
     const qsizetype firstLineEnd = bob.controlBytes.indexOf(lines.first()) + lines.first().size();
     QVERIFY(bob.arrivalOf(lines.first(), firstLineEnd) > bob.drawingMarks.last().number);
@@ -839,9 +849,9 @@ void TstLatecomers::lateClientSeesTheHostsBoard() {
 void TstLatecomers::fullStoryShowsOnTheHostsStatusLine() {
     Player host(m_drawPort, "Hank");
     host.host(m_port);
-    const QByteArray item = packets::strokeLine(255, 10, 10);
+    const QByteArray item = (wire::StrokeLine{255, 10, 10}.encode());
     for (std::size_t i = 0; i <= BoardStory::kMaxItems; ++i)
-        host.form.session().SendToAllPeers(item);
+        host.form.session().sendItemToEveryone(*wire::decodeItem(item));
     QVERIFY(host.form.session().storyFull());
     QCOMPARE(host.status(), QString("Host Ready\n") + storyFullNote());
     // A clear starts the story again.

@@ -11,9 +11,11 @@
 #include "maps/map_selection.h"
 #include "roster/roster.h"
 #include "roster/roster_model.h"
-#include "session/packets.h"
 #include "shell/frmKelvarn.h"
 #include "widgets/widgets.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -209,7 +211,7 @@ void TstMultiplayer::packetsWithoutEndMarkArriveWhole() {
     QVERIFY(raw.waitFor("B:True++"));
     // Half the receiver's idle time: a pause shorter than that is no pause
     // even on a machine that is slow to take its reads.
-    const QList<QByteArray> reads = raw.readsByPause(packets::Framer::kIdleFlushMs / 2);
+    const QList<QByteArray> reads = raw.readsByPause(wire::Framer::kIdleFlushMs / 2);
     for (const char* whole : {"C:Hank: one", "C:Hank: two", "Z:2"})
         QVERIFY2(reads.contains(whole), qPrintable(reads.join('|')));
     QVERIFY(QTest::qWaitFor([&] { return ann->board().blnBoardLocked(); }));

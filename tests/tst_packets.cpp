@@ -1,9 +1,11 @@
-#include "session/packets.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <QTest>
 
 using namespace kelvarn;
-using packets::Framer;
+using wire::Framer;
 
 class TstPackets : public QObject {
     Q_OBJECT
@@ -138,13 +140,13 @@ void TstPackets::oversizedBufferIsDiscardedAndTailSkipped() {
 
 void TstPackets::fields() {
     const QByteArray x = "X:Arad:1x++";
-    QCOMPARE(packets::field(x, 0), QByteArray("X"));
-    QCOMPARE(packets::field(x, 1), QByteArray("Arad"));
-    QCOMPARE(packets::field(x, 2), QByteArray("1x++"));
-    QCOMPARE(packets::field(x, 3), QByteArray());
-    QCOMPARE(packets::field("M", 1), QByteArray());
-    QCOMPARE(packets::field("R:a::5", 2), QByteArray());
-    QCOMPARE(packets::split("U:a,b,,c", ',').size(), 4);
+    QCOMPARE(wire::field(x, 0), QByteArray("X"));
+    QCOMPARE(wire::field(x, 1), QByteArray("Arad"));
+    QCOMPARE(wire::field(x, 2), QByteArray("1x++"));
+    QCOMPARE(wire::field(x, 3), QByteArray());
+    QCOMPARE(wire::field("M", 1), QByteArray());
+    QCOMPARE(wire::field("R:a::5", 2), QByteArray());
+    QCOMPARE(wire::split("U:a,b,,c", ',').size(), 4);
 }
 
 void TstPackets::numbers_data() {
@@ -174,35 +176,35 @@ void TstPackets::numbers() {
     QFETCH(QByteArray, text);
     QFETCH(int, int16);
     QFETCH(qint64, int32);
-    const auto a = packets::toInt16(text);
+    const auto a = wire::toInt16(text);
     QCOMPARE(a ? int(*a) : -99999, int16);
-    const auto b = packets::toInt32(text);
+    const auto b = wire::toInt32(text);
     QCOMPARE(b ? qint64(*b) : -9999999999LL, int32);
 }
 
 void TstPackets::textCode() {
     const QString s = QStringLiteral("K\u00f6nig \u20ac5 \u4e2d");
-    const QByteArray bytes = packets::encode(s);
+    const QByteArray bytes = wire::encodeText(s);
     QCOMPARE(bytes, QByteArray("K\xf6nig \x80"
                                "5 ?"));
-    QCOMPARE(packets::decode(bytes), QStringLiteral("K\u00f6nig \u20ac5 ?"));
+    QCOMPARE(wire::decodeText(bytes), QStringLiteral("K\u00f6nig \u20ac5 ?"));
     // One character, one '?': an emoji takes two code units; a lone half of
     // such a pair is a character of its own.
-    QCOMPARE(packets::encode(QStringLiteral("gg \U0001F44D\U0001F600!")), QByteArray("gg ?"
-                                                                                     "?!"));
-    QCOMPARE(packets::encode(QString(QChar(0xD83D)) + "a" + QChar(0xDE00)), QByteArray("?a?"));
+    QCOMPARE(wire::encodeText(QStringLiteral("gg \U0001F44D\U0001F600!")), QByteArray("gg ?"
+                                                                                      "?!"));
+    QCOMPARE(wire::encodeText(QString(QChar(0xD83D)) + "a" + QChar(0xDE00)), QByteArray("?a?"));
 }
 
 void TstPackets::builders() {
-    QCOMPARE(packets::welcome("Arad", 1), QByteArray("X:Arad:1x++"));
-    QCOMPARE(packets::status(false), QByteArray("S:Disconnected++"));
-    QCOMPARE(packets::userName("Ann"), QByteArray("N:Ann"));
-    QCOMPARE(packets::disconnect(), QByteArray("D:Disconnect"));
-    QCOMPARE(packets::mapName("_________"), QByteArray("M:_________"));
-    QCOMPARE(packets::chat("Ann: hi"), QByteArray("C:Ann: hi"));
-    QCOMPARE(packets::zoom(2), QByteArray("Z:2"));
-    QCOMPARE(packets::lock(true), QByteArray("B:True++"));
-    QCOMPARE(packets::clear(), QByteArray("O++"));
+    QCOMPARE((wire::Welcome{"Arad", 1}.encode()), QByteArray("X:Arad:1x++"));
+    QCOMPARE((wire::SessionStatus{false}.encode()), QByteArray("S:Disconnected++"));
+    QCOMPARE((wire::UserName{"Ann"}.encode()), QByteArray("N:Ann"));
+    QCOMPARE((wire::Disconnect{}.encode()), QByteArray("D:Disconnect"));
+    QCOMPARE((wire::MapName{"_________"}.encode()), QByteArray("M:_________"));
+    QCOMPARE((wire::Chat{"Ann: hi"}.encode()), QByteArray("C:Ann: hi"));
+    QCOMPARE((wire::Zoom{2}.encode()), QByteArray("Z:2"));
+    QCOMPARE((wire::Lock{true}.encode()), QByteArray("B:True++"));
+    QCOMPARE((wire::Clear{}.encode()), QByteArray("O++"));
 }
 
 // What each parser makes of a packet as the framer delivers it (terminator
@@ -242,33 +244,32 @@ void TstPackets::parsers() {
     QString parsed;
     switch (packet[0]) {
     case 'B': {
-        const auto l = packets::parseLock(packet);
-        parsed = "lock " + orNone(l.has_value(), l && *l ? "true" : "false");
+        const auto l = wire::Lock::decode(packet);
+        parsed = "lock " + orNone(l.has_value(), l && l->locked ? "true" : "false");
         break;
     }
     case 'S': {
-        const auto st = packets::parseStatus(packet);
+        const auto st = wire::SessionStatus::decode(packet);
         parsed =
-            "status " +
-            orNone(st.has_value(), st == packets::Status::Connected ? "connected" : "disconnected");
+            "status " + orNone(st.has_value(), st && st->connected ? "connected" : "disconnected");
         break;
     }
     case 'X': {
-        const auto w = packets::parseWelcome(packet);
+        const auto w = wire::Welcome::decode(packet);
         parsed = "welcome " +
                  orNone(w.has_value(), w ? w->map + ' ' + QString::number(w->zoomFactor) : "");
         break;
     }
     case 'Z': {
-        const auto z = packets::parseZoom(packet);
-        parsed = "zoom " + orNone(z.has_value(), QString::number(z.value_or(0)));
+        const auto z = wire::Zoom::decode(packet);
+        parsed = "zoom " + orNone(z.has_value(), QString::number(z ? z->factor : 0));
         break;
     }
     case 'M':
-        parsed = "map " + packets::parseMapName(packet);
+        parsed = "map " + wire::MapName::decode(packet)->name;
         break;
     case 'C':
-        parsed = "chat " + packets::parseChat(packet);
+        parsed = "chat " + wire::Chat::decode(packet)->line;
         break;
     }
     QTEST(parsed, "parsed");
@@ -278,12 +279,12 @@ void TstPackets::parsers() {
 // table; these are the facts every peer relies on.
 void TstPackets::kindsTable() {
     QString terminated, drawing, fromPeers, items;
-    for (const packets::Kind& k : packets::kKinds) {
+    for (const wire::Kind& k : wire::kKinds) {
         if (k.item)
             items += k.letter;
         if (k.terminated)
             terminated += k.letter;
-        if (k.channel == packets::Channel::Drawing)
+        if (k.channel == wire::Channel::Drawing)
             drawing += k.letter;
         if (k.fromPeers)
             fromPeers += k.letter;
@@ -292,10 +293,10 @@ void TstPackets::kindsTable() {
     QCOMPARE(drawing, QString("PLE"));
     QCOMPARE(fromPeers, QString("BIGPLENDC"));
     QCOMPARE(items, QString("IGPLE"));
-    QVERIFY(!packets::kindOf('Q'));
-    QCOMPARE(packets::channelOf("E:1,2++"), packets::Channel::Drawing);
-    QCOMPARE(packets::channelOf("I,1,990:1,2++"), packets::Channel::Control);
-    QCOMPARE(packets::channelOf(QByteArray()), packets::Channel::Control);
+    QVERIFY(!wire::kindOf('Q'));
+    QCOMPARE(wire::channelOf("E:1,2++"), wire::Channel::Drawing);
+    QCOMPARE(wire::channelOf("I,1,990:1,2++"), wire::Channel::Control);
+    QCOMPARE(wire::channelOf(QByteArray()), wire::Channel::Control);
 }
 
 // A peer that routes a read by its first letter and takes only item reads
@@ -333,7 +334,7 @@ void TstPackets::sharingAWrite_data() {
 void TstPackets::sharingAWrite() {
     QFETCH(char, first);
     QFETCH(char, next);
-    QTEST(packets::mayShareWrite(first, next), "shared");
+    QTEST(wire::mayShareWrite(first, next), "shared");
 }
 
 QTEST_GUILESS_MAIN(TstPackets)

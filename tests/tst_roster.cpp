@@ -3,7 +3,9 @@
 
 #include "roster/names.h"
 #include "roster/roster.h"
-#include "session/packets.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -28,7 +30,9 @@ struct Side {
             out << r.name;
         return out;
     }
-    QByteArray lastU() const { return link.toPeers.isEmpty() ? QByteArray() : link.toPeers.last(); }
+    QByteArray lastU() const {
+        return link.announced.isEmpty() ? QByteArray() : link.announced.last();
+    }
     void addBot(const QString& name) {
         prompts.inputs.push_back(name);
         roster.imgPlayerAdd_Click();
@@ -38,18 +42,18 @@ struct Side {
     void receive(const QByteArray& packet, int slot = 0) {
         switch (packet.isEmpty() ? '\0' : packet[0]) {
         case 'N':
-            if (const auto name = packets::parseUserName(packet))
-                roster.AddPeerUser(*name, slot);
+            if (const auto name = wire::UserName::decode(packet))
+                roster.AddPeerUser(name->name, slot);
             break;
         case 'U':
-            roster.ApplyUserList(packets::parseUserList(packet));
+            roster.ApplyUserList(wire::UserList::decode(packet)->rows);
             break;
         case 'R':
-            if (const auto change = packets::parseUserColor(packet))
+            if (const auto change = wire::UserColor::decode(packet))
                 roster.ApplyUserColor(*change);
             break;
         case 'W':
-            if (const auto change = packets::parseUserClass(packet))
+            if (const auto change = wire::UserClass::decode(packet))
                 roster.ApplyUserClass(*change);
             break;
         }
@@ -64,8 +68,9 @@ struct Side {
 const QString kHost = QStringLiteral("Host");
 const QString kClient = QStringLiteral("Client");
 
-std::vector<packets::RosterRecord> recordsOf(const QByteArray& packet) {
-    return packets::parseUserList(packet);
+std::vector<wire::RosterRecord> recordsOf(const QByteArray& packet) {
+    const auto list = wire::UserList::decode(packet);
+    return list ? list->rows : std::vector<wire::RosterRecord>();
 }
 
 } // namespace
@@ -111,12 +116,16 @@ void TstRoster::rowRecordsOfTheExample() {
 
     const QByteArray expected = "U:NA,Able - Host,,0:RFL,Baker,1,255:NA,Charlie,,0";
     QCOMPARE(host.lastU(), expected);
-    QCOMPARE(host.link.toAllControl, QByteArrayList({"W:Baker:1:RFL", "R:Baker:1:255"}));
+    QByteArrayList rowEdits;
+    for (const QByteArray& p : host.link.announced)
+        if (!p.startsWith('U'))
+            rowEdits << p;
+    QCOMPARE(rowEdits, QByteArrayList({"W:Baker:1:RFL", "R:Baker:1:255"}));
 
     // A client shows the same rows and would announce them byte for byte alike.
     Side client(kClient);
     client.receive(expected);
-    QCOMPARE(packets::userList(client.model().records()), expected);
+    QCOMPARE((wire::UserList{client.model().records()}.encode()), expected);
     QCOMPARE(client.model().classCode(1), QString("RFL"));
     QCOMPARE(client.model().rows()[1].color, 255u);
     QCOMPARE(client.model().rows()[0].slot, QString());
@@ -132,7 +141,7 @@ void TstRoster::hostWithBotAnnouncesToTwoClients() {
     host.link.clear();
 
     host.receive("N:Baker", 1);
-    QCOMPARE(host.link.toPeers.size(), 1);
+    QCOMPARE(host.link.announced.size(), 1);
     QCOMPARE(host.names(), QStringList({"Able - Host", "Dog", "Baker"}));
     QCOMPARE(host.lastU(), QByteArray("U:NA,Able - Host,,0:SNP,Dog,,65280:NA,Baker,1,0"));
     Side baker(kClient);
@@ -140,7 +149,7 @@ void TstRoster::hostWithBotAnnouncesToTwoClients() {
     QCOMPARE(baker.model().records(), host.model().records());
 
     host.receive("N:Dora", 2);
-    QCOMPARE(host.link.toPeers.size(), 2);
+    QCOMPARE(host.link.announced.size(), 2);
     QCOMPARE(recordsOf(host.lastU()).size(), std::size_t(4));
     Side dora(kClient);
     baker.receive(host.lastU());
@@ -149,8 +158,6 @@ void TstRoster::hostWithBotAnnouncesToTwoClients() {
     QCOMPARE(dora.model().records(), host.model().records());
     QCOMPARE(dora.model().classCode(1), QString("SNP"));
     QCOMPARE(dora.model().rows()[1].color, 0x0000FF00u);
-    // Announcements of the roster go to the peers only, never through slot 0.
-    QVERIFY(host.link.toAllControl.isEmpty());
 }
 
 void TstRoster::clientLeaving_data() {
@@ -178,7 +185,7 @@ void TstRoster::clientLeaving() {
 
     host.roster.RemovePeerUser(slot);
     QCOMPARE(host.names(), remaining);
-    QCOMPARE(host.link.toPeers.size(), 1);
+    QCOMPARE(host.link.announced.size(), 1);
     QCOMPARE(recordsOf(host.lastU()), host.model().records());
 
     // The same peer reported gone again (its connection dropping after its
@@ -192,7 +199,7 @@ void TstRoster::removePeerUserOnlyAtHost() {
     client.receive("U:NA,Able - Host,,0:NA,Baker,1,0");
     client.roster.RemovePeerUser(1);
     QCOMPARE(client.names(), QStringList({"Able - Host", "Baker"}));
-    QVERIFY(client.link.toPeers.isEmpty());
+    QVERIFY(client.link.announced.isEmpty());
 }
 
 void TstRoster::peerNamesAreMadeWireSafe_data() {
@@ -217,8 +224,8 @@ void TstRoster::peerNamesAreMadeWireSafe() {
     host.roster.resetWithHostRow("Able");
     host.receive(packet, 1);
     QCOMPARE(host.names(), names);
-    QCOMPARE(host.link.toPeers.size(), names.size() - 1);
-    if (host.link.toPeers.isEmpty())
+    QCOMPARE(host.link.announced.size(), names.size() - 1);
+    if (host.link.announced.isEmpty())
         return;
     // Every client rebuilds exactly the host's rows.
     Side client(kClient);
@@ -307,7 +314,7 @@ void TstRoster::colorAndClassPackets() {
     }
     QCOMPARE(gotCodes, codes);
     QCOMPARE(gotColors, colors);
-    QVERIFY(client.link.toPeers.isEmpty() && client.link.toAllControl.isEmpty());
+    QVERIFY(client.link.announced.isEmpty() && client.link.announced.isEmpty());
 }
 
 void TstRoster::hostIgnoresRosterPacketsFromPeers() {
@@ -412,7 +419,7 @@ void TstRoster::removeBot() {
     for (const RosterRow& r : side.model().rows())
         got << (r.slot.isEmpty() ? r.name : r.name + '@' + r.slot);
     QCOMPARE(got, remaining);
-    QCOMPARE(side.link.toPeers.size(), announced ? 1 : 0);
+    QCOMPARE(side.link.announced.size(), announced ? 1 : 0);
     if (announced)
         QCOMPARE(recordsOf(side.lastU()), side.model().records());
 }
@@ -426,7 +433,7 @@ void TstRoster::classEditsAnnounced() {
     // Anything but a class code of the palette is no drop.
     host.roster.dropClass(1, "XYZ");
     host.roster.dropClass(5, "MG");
-    QVERIFY(host.link.toAllControl.isEmpty());
+    QVERIFY(host.link.announced.isEmpty());
 
     host.roster.dropClass(1, "MG");
     QCOMPARE(host.roster.currentRow(), 1);
@@ -437,13 +444,12 @@ void TstRoster::classEditsAnnounced() {
     host.roster.cellMouseUp(1, RosterModel::kNameColumn, Qt::RightButton);
     QCOMPARE(host.model().rows()[1].color, 0u);
     host.colorRow(0, 0x00FF0000);
-    QCOMPARE(host.link.toAllControl,
+    QCOMPARE(host.link.announced,
              QByteArrayList({"W:Dog::MG", "W:Dog::NA", "R:Able - Host::16711680"}));
     // Other buttons on the grid do nothing.
     host.roster.cellMouseUp(0, RosterModel::kClassColumn, Qt::LeftButton);
     host.roster.cellMouseUp(0, RosterModel::kNameColumn, Qt::MiddleButton);
-    QCOMPARE(host.link.toAllControl.size(), 3);
-    QVERIFY(host.link.toPeers.isEmpty());
+    QCOMPARE(host.link.announced.size(), 3);
 }
 
 void TstRoster::clientEditsStayLocal() {
@@ -455,7 +461,7 @@ void TstRoster::clientEditsStayLocal() {
     client.roster.cellMouseUp(1, RosterModel::kNameColumn, Qt::RightButton);
     QCOMPARE(client.prompts.colors.size(), std::size_t(1)); // no colour dialog at a client
     QCOMPARE(client.model().rows()[1].color, 255u);
-    QVERIFY(client.link.toAllControl.isEmpty() && client.link.toPeers.isEmpty());
+    QVERIFY(client.link.announced.isEmpty() && client.link.announced.isEmpty());
     // The host's next W brings the class back.
     client.receive("W:Baker:1:RFL");
     QCOMPARE(client.model().classCode(1), QString("RFL"));
@@ -531,7 +537,7 @@ void TstRoster::textColorClicks() {
         QCOMPARE(side.model().rows()[1].textColors[kName], 0u);
     }
     // Text colours never travel, and a new U rebuilds rows in the grid's colour.
-    QVERIFY(side.link.toPeers.isEmpty() && side.link.toAllControl.isEmpty());
+    QVERIFY(side.link.announced.isEmpty() && side.link.announced.isEmpty());
 }
 
 void TstRoster::reorderKeepsCurrentRow() {
@@ -556,7 +562,7 @@ void TstRoster::reorderKeepsCurrentRow() {
     host.roster.moveCurrentRow(-1);
     QCOMPARE(host.names(), QStringList({"Dog", "Able - Host", "Cat"}));
     // A new order is not announced by itself; it travels with the next U.
-    QVERIFY(host.link.toPeers.isEmpty());
+    QVERIFY(host.link.announced.isEmpty());
     host.roster.SendUserList();
     QCOMPARE(host.lastU(), QByteArray("U:NA,Dog,,0:NA,Able - Host,,0:NA,Cat,,0"));
 }
@@ -601,7 +607,7 @@ void TstRoster::longRosterInTwoPiecesArrivesWhole() {
     QVERIFY(cut > 3);
     const QByteArray next = "R:Bot 2::255";
 
-    packets::Framer framer;
+    wire::Framer framer;
     QVERIFY(framer.feed(u.left(cut)).empty());
     QVERIFY(framer.feed(u.mid(cut)).empty());
     const std::vector<QByteArray> whole = framer.feed(next);

@@ -132,7 +132,7 @@ void TstRosterGrid::dragTopRowDown() {
     // Moving without a button held only hovers.
     f.send(QEvent::MouseMove, QPoint(x, 75), Qt::NoButton, Qt::NoButton);
     QCOMPARE(f.names(), QStringList({"Baker", "Charlie", "Able - Host", "Dog"}));
-    QVERIFY(f.link.toPeers.isEmpty() && f.link.toAllControl.isEmpty());
+    QVERIFY(f.link.announced.isEmpty() && f.link.announced.isEmpty());
 }
 
 void TstRosterGrid::rightClicks() {
@@ -149,11 +149,11 @@ void TstRosterGrid::rightClicks() {
     f.send(QEvent::MouseButtonPress, nameCell, Qt::RightButton, Qt::RightButton);
     f.send(QEvent::MouseButtonRelease, nameCell, Qt::RightButton, Qt::NoButton);
     QCOMPARE(f.roster.model()->rows()[2].color, 0x00FF0000u);
-    QCOMPARE(f.link.toAllControl, QByteArrayList({"W:Baker:1:NA", "R:Charlie::16711680"}));
+    QCOMPARE(f.link.announced, QByteArrayList({"W:Baker:1:NA", "R:Charlie::16711680"}));
 
     // Below the last row there is no cell to act on.
     f.send(QEvent::MouseButtonRelease, QPoint(nameCell.x(), 200), Qt::RightButton, Qt::NoButton);
-    QCOMPARE(f.link.toAllControl.size(), 2);
+    QCOMPARE(f.link.announced.size(), 2);
 }
 
 void TstRosterGrid::doubleClickPicksColour() {

@@ -6,7 +6,7 @@
 #include "maps/saved_boards.h"
 #include "player.h"
 #include "scripted_prompts.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 #include "wire_peer.h"
 
 #include <QComboBox>
@@ -62,7 +62,7 @@ class FakeBoard final : public BoardAccess {
     QImage picMap() const { return board.picMap().image(); }
     QImage picEraseGuide() const { return board.picEraseGuide().image(); }
     QImage picZoom() const { return board.picZoom().image(); }
-    QString zoomText() const { return packets::zoomText(board.zoomFactor()); }
+    QString zoomText() const { return wire::zoomText(board.zoomFactor()); }
 
     QImage boardPicture() const override { return picMap(); }
     QString mapListText() const override { return mapList; }

@@ -413,36 +413,35 @@ void TstSession::classicPeerGetsEverythingWhileItemsShareWrites() {
 
     // The host announces in the middle of a burst of markers, as the lock,
     // the chat, the zoom and the roster do.
-    const std::vector<packets::RosterRecord> roster{{"NA", "Hank", "", 0},
-                                                    {"RFL", "Ann", "1", 255}};
-    const QByteArrayList announcements{packets::lock(true), packets::chat("Hank: on my way"),
-                                       packets::zoom(2), packets::userList(roster),
-                                       packets::lock(false)};
+    const std::vector<wire::RosterRecord> roster{{"NA", "Hank", "", 0}, {"RFL", "Ann", "1", 255}};
+    const QByteArrayList announcements{
+        wire::Lock{true}.encode(), wire::Chat{"Hank: on my way"}.encode(), wire::Zoom{2}.encode(),
+        wire::UserList{roster}.encode(), wire::Lock{false}.encode()};
     int controlItems = 0;
-    connect(&h->session, &Session::itemReceived, this, [&](const packets::BoardItem& item, int) {
-        if (item.kind != packets::BoardItem::Kind::Marker &&
-            item.kind != packets::BoardItem::Kind::ClassIcon)
+    connect(&h->session, &Session::itemReceived, this, [&](const wire::BoardItem& item, int) {
+        if (!std::holds_alternative<wire::Marker>(item) &&
+            !std::holds_alternative<wire::ClassIcon>(item))
             return;
         ++controlItems;
         if (controlItems == 2)
-            h->session.sendToPeers(announcements[0]);
+            h->session.announceToPeers(*wire::decode(announcements[0]));
         if (controlItems == 3)
-            h->session.sendToPeers(announcements[1]);
+            h->session.announceToPeers(*wire::decode(announcements[1]));
         if (controlItems == 4)
-            h->session.sendToPeers(announcements[2]);
+            h->session.announceToPeers(*wire::decode(announcements[2]));
         if (controlItems == 5) {
-            h->session.sendToPeers(announcements[3]);
-            h->session.sendToPeers(announcements[4]);
+            h->session.announceToPeers(*wire::decode(announcements[3]));
+            h->session.announceToPeers(*wire::decode(announcements[4]));
         }
     });
     QByteArrayList strokes, markers;
     for (int i = 0; i < 300; ++i)
-        strokes << packets::strokeLine(65280, i, i % 50);
-    strokes[0] = packets::strokePoint(65280, 0, 0);
-    strokes[150] = packets::erase(150, 0);
+        strokes << (wire::StrokeLine{65280, i, i % 50}.encode());
+    strokes[0] = (wire::StrokePoint{65280, 0, 0}.encode());
+    strokes[150] = (wire::Erase{150, 0}.encode());
     for (int i = 0; i < 8; ++i)
-        markers << (i % 3 == 2 ? packets::classIcon("SNP", i, 20)
-                               : packets::marker(255, 990, i, 10));
+        markers << (i % 3 == 2 ? (wire::ClassIcon{"SNP", i, 20}.encode())
+                               : (wire::Marker{255, QString::number(990), i, 10}.encode()));
     drawer.drawing.send(strokes.join());
     drawer.control.send(markers.join());
 

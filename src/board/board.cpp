@@ -105,17 +105,17 @@ void Board::picMap_MouseDown(int button, int shift, QPoint p) {
     if (m_boardLocked)
         return; // somebody is drawing a stroke
 
-    QByteArray packet;
+    wire::BoardItem item;
     if (m_tool == Tool::Eraser) {
         eraseAt(p);
-        packet = packets::erase(p.x(), p.y());
+        item = wire::Erase{p.x(), p.y()};
     } else {
         showChange(m_map.plot(p, toolColour(m_tool)));
         letEventsRun();
         // The colour is read again: it may have changed meanwhile.
-        packet = packets::strokePoint(toolColour(m_tool), p.x(), p.y());
+        item = wire::StrokePoint{toolColour(m_tool), p.x(), p.y()};
     }
-    m_link.SendToAllPeers(packet);
+    m_link.sendItemToEveryone(item);
 
     m_boardLocked = true;
     m_drawing = true;
@@ -134,8 +134,10 @@ void Board::picMap_MouseMove(int buttons, int, QPoint p) {
         showChange(m_map.lineTo(p, toolColour(m_tool)));
     if (m_moveCount > kMoveThreshold) {
         m_moveCount = 0;
-        m_link.SendToAllPeers(erasing ? packets::erase(p.x(), p.y())
-                                      : packets::strokeLine(toolColour(m_tool), p.x(), p.y()));
+        if (erasing)
+            m_link.sendItemToEveryone(wire::Erase{p.x(), p.y()});
+        else
+            m_link.sendItemToEveryone(wire::StrokeLine{toolColour(m_tool), p.x(), p.y()});
     }
 }
 
@@ -158,28 +160,25 @@ void Board::picMap_MouseUp(int button, int, QPoint p) {
 
 // ---------------------------------------------------------------- received items
 
-void Board::RenderBoardItem(const packets::BoardItem& item) {
+void Board::RenderBoardItem(const wire::BoardItem& item) {
     if (!m_link.isLive())
         return;
-    const QPoint p(item.x, item.y);
-    using Kind = packets::BoardItem::Kind;
-    switch (item.kind) {
-    case Kind::Erase:
-        eraseAt(p);
-        break;
-    case Kind::Point:
-        showChange(m_map.plot(p, item.colour));
-        break;
-    case Kind::Line:
-        showChange(m_map.lineTo(p, item.colour));
-        break;
-    case Kind::Marker:
-        renderMarker(item.tag, item.colour, p);
-        break;
-    case Kind::ClassIcon:
-        renderClass(item.tag, p);
-        break;
-    }
+    std::visit(wire::Overloaded{[this](const wire::Erase& i) {
+                                    eraseAt({i.x, i.y});
+                                },
+                                [this](const wire::StrokePoint& i) {
+                                    showChange(m_map.plot({i.x, i.y}, i.colour));
+                                },
+                                [this](const wire::StrokeLine& i) {
+                                    showChange(m_map.lineTo({i.x, i.y}, i.colour));
+                                },
+                                [this](const wire::Marker& i) {
+                                    renderMarker(i.kind, i.colour, {i.x, i.y});
+                                },
+                                [this](const wire::ClassIcon& i) {
+                                    renderClass(i.code, {i.x, i.y});
+                                }},
+               item);
 }
 
 } // namespace kelvarn

@@ -2,7 +2,7 @@
 
 #include "board/canvas.h"
 #include "board/tools.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QHash>
 #include <QImage>
@@ -111,7 +111,7 @@ class Board : public QObject {
 
     // Draws one received item, only while the session is live. The session
     // forwards it to the other peers; this never sends it on.
-    void RenderBoardItem(const packets::BoardItem& item);
+    void RenderBoardItem(const wire::BoardItem& item);
 
     // ------------------------------------------------------------ drawing lock
 

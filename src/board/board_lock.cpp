@@ -32,7 +32,7 @@ void Board::RequestDrawLock() {
         // request after another drawer's release, and only this release can
         // then free the boards.
         m_lockRequested = true;
-        m_link.sendToAllControl(packets::lock(true));
+        m_link.tellHost(wire::Lock{true});
         letEventsRun();
     }
     // Outside a session the stroke is drawn on this board alone.
@@ -44,7 +44,7 @@ void Board::ReleaseDrawLock() {
         UnlockBoard();
     } else if (role == Role::Client) {
         m_lockRequested = false;
-        m_link.sendToAllControl(packets::lock(false));
+        m_link.tellHost(wire::Lock{false});
         letEventsRun();
     }
 }
@@ -57,7 +57,7 @@ void Board::LockBoard() {
     m_boardLocked = true;
     setBorder(true);
     if (isHost())
-        m_link.sendToPeers(packets::lock(true));
+        m_link.announceToPeers(wire::Lock{true});
 }
 
 void Board::UnlockBoard() {
@@ -72,7 +72,7 @@ void Board::UnlockBoard() {
         m_lockRequested = false;
     setBorder(false);
     if (isHost())
-        m_link.sendToPeers(packets::lock(false));
+        m_link.announceToPeers(wire::Lock{false});
 }
 
 void Board::ApplyLock(bool locked, int slot) {

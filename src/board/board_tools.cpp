@@ -5,7 +5,7 @@
 #include "common/prompts.h"
 #include "common/units.h"
 #include "session/link.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QPainter>
 
@@ -108,7 +108,8 @@ void Board::placeMarker(QPoint p) {
     const Tool tool = m_tool;
     const Marker& m = marker(tool);
     StampMarker(m.picture, m.mask, p);
-    m_link.SendToAllPeers(packets::marker(m.colour, indicatorLeft(tool), p.x(), p.y()));
+    m_link.sendItemToEveryone(
+        wire::Marker{m.colour, QString::number(indicatorLeft(tool)), p.x(), p.y()});
 }
 
 void Board::renderMarker(const QString& kind, std::uint32_t colour, QPoint p) {
@@ -160,7 +161,7 @@ bool Board::dropClass(const QString& code, QPoint p) {
     m_dragClass = code;
     stageClass(classIcon(code));
     stampStaged(p);
-    m_link.SendToAllPeers(packets::classIcon(code, p.x(), p.y()));
+    m_link.sendItemToEveryone(wire::ClassIcon{code, p.x(), p.y()});
     return true;
 }
 

@@ -9,7 +9,7 @@ void Board::ApplyZoom(int factor) {
         return;
     if (factor == 2) {
         const QSize size = m_eraseGuide.size() * factor;
-        if (size.width() > packets::kMaxCoordinate || size.height() > packets::kMaxCoordinate)
+        if (size.width() > wire::kMaxCoordinate || size.height() > wire::kMaxCoordinate)
             return;
         const QImage zoomed = stretchedImage(m_eraseGuide.image(), size);
         if (zoomed.isNull() && !m_eraseGuide.isNull())
@@ -20,11 +20,11 @@ void Board::ApplyZoom(int factor) {
     // `picZoom` is left alone at factor 1: nothing reads it at "1x".
     resetBoardTo(factor == 1 ? m_eraseGuide.picture() : m_zoom.picture());
     if (isHost())
-        m_link.sendToPeers(packets::zoom(factor));
+        m_link.announceToPeers(wire::Zoom{factor});
 }
 
 void Board::cboZoom_Click(const QString& text) {
-    ApplyZoom(packets::zoomFactor(text));
+    ApplyZoom(wire::zoomFactor(text));
 }
 
 void Board::imgClear_Click() {
@@ -39,7 +39,7 @@ void Board::imgClear_Click() {
             emit boardResized(m_map.size());
     }
     if (isHost())
-        m_link.sendToPeers(packets::clear());
+        m_link.announceToPeers(wire::Clear{});
 }
 
 } // namespace kelvarn

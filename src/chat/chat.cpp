@@ -1,8 +1,8 @@
 #include "chat/chat.h"
 
 #include "session/link.h"
-#include "session/packets.h"
 #include "session/story.h"
+#include "wire/messages.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -45,11 +45,11 @@ void Chat::SendChatLine(const QString& line) {
     case Role::Host:
         // The send loop lets other events run; the line is logged once its
         // own loop is done.
-        m_link.sendToPeers(packets::chat(line));
+        m_link.announceToPeers(wire::Chat{line});
         logLine(line);
         break;
     case Role::Client:
-        m_link.sendToAllControl(packets::chat(line));
+        m_link.tellHost(wire::Chat{line});
         break;
     case Role::None:
         break;
@@ -62,7 +62,7 @@ void Chat::sendTyped(const QString& typedText) {
 
 void Chat::ApplyChatLine(const QString& line, int slot) {
     if (m_link.role() == Role::Host)
-        m_link.sendToPeers(packets::chat(line));
+        m_link.announceToPeers(wire::Chat{line});
     if (!m_repeats.active()) {
         receive(line, slot);
         return;

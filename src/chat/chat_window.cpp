@@ -51,7 +51,11 @@ void ChatWindowHost::placeBesideOwner() {
     // taken to be that of its owner, whose the desktop draws alike.
     const QSize frameExtra = m_owner->frameGeometry().size() - m_owner->size();
     const QSize frame = m_window->size() + frameExtra;
-    m_window->move(besideWindow(m_owner->frameGeometry(), frame, screen->availableGeometry()));
+    const QPoint frameAt =
+        besideWindow(m_owner->frameGeometry(), frame, screen->availableGeometry());
+    // Placed by its client area, as the desktop keeps it when moved later.
+    const QPoint margin = m_owner->geometry().topLeft() - m_owner->frameGeometry().topLeft();
+    m_window->setGeometry(QRect(frameAt + margin, m_window->size()));
 }
 
 void ChatWindowHost::closeWindow() {

@@ -3,7 +3,7 @@
 #include "board/board.h"
 #include "common/prompts.h"
 #include "session/link.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 namespace kelvarn {
 
@@ -33,7 +33,7 @@ bool MapSelection::cboMap_Click(const QString& name) {
     // The board resets to the picture at "1x" and asks the window to lay
     // itself out and keep the board in its frame.
     m_board.setMapPicture(picture);
-    m_link.sendToAllControl(packets::mapName(name));
+    m_link.announceToPeers(wire::MapName{name});
     return true;
 }
 
@@ -52,7 +52,7 @@ bool MapSelection::ApplyMap(const QString& name) {
     // The host passes the name on to every peer, the sender included; a
     // client has no peers.
     if (m_link.role() == Role::Host)
-        m_link.sendToAllControl(packets::mapName(name));
+        m_link.announceToPeers(wire::MapName{name});
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include "common/events.h"
 #include "common/platform.h"
 #include "common/prompts.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,8 +67,8 @@ class InputPause {
 
 bool fitsBoard(QSize size) {
     // The board is a raster surface whose coordinates travel as 16-bit numbers.
-    return size.width() > 0 && size.height() > 0 && size.width() <= packets::kMaxCoordinate &&
-           size.height() <= packets::kMaxCoordinate;
+    return size.width() > 0 && size.height() > 0 && size.width() <= wire::kMaxCoordinate &&
+           size.height() <= wire::kMaxCoordinate;
 }
 } // namespace
 

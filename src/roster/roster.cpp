@@ -4,7 +4,7 @@
 #include "common/prompts.h"
 #include "roster/names.h"
 #include "session/link.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QPersistentModelIndex>
 
@@ -86,7 +86,7 @@ void Roster::clearRows() {
 void Roster::SendUserList() {
     // Built before the loop: a handler that runs between two sends may change
     // the grid, but every peer gets the same roster.
-    m_link.sendToPeers(packets::userList(m_model->records()));
+    m_link.announceToPeers(wire::UserList{m_model->records()});
 }
 
 void Roster::AddPeerUser(const QString& name, int slot) {
@@ -131,12 +131,12 @@ void Roster::CompletePeerName(const QString& name, int slot) {
     AddPeerUser(name, slot);
 }
 
-void Roster::ApplyUserList(const std::vector<packets::RosterRecord>& records) {
+void Roster::ApplyUserList(const std::vector<wire::RosterRecord>& records) {
     // The roster is the host's own; a peer cannot overwrite it.
     if (isHost())
         return;
     QList<RosterRow> rows;
-    for (const packets::RosterRecord& rec : records) {
+    for (const wire::RosterRecord& rec : records) {
         RosterRow r;
         if (findClass(rec.code) != nullptr)
             r.classCode = rec.code;
@@ -161,8 +161,8 @@ void Roster::RemovePeerUser(int slot) {
     SendUserList();
 }
 
-void Roster::ApplyUserColor(const packets::UserColor& change) {
-    if (isHost() || change.color > packets::kMaxRosterColor)
+void Roster::ApplyUserColor(const wire::UserColor& change) {
+    if (isHost() || change.color > wire::kMaxRosterColor)
         return;
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const RosterRow& r = m_model->rows()[i];
@@ -171,7 +171,7 @@ void Roster::ApplyUserColor(const packets::UserColor& change) {
     }
 }
 
-void Roster::ApplyUserClass(const packets::UserClass& change) {
+void Roster::ApplyUserClass(const wire::UserClass& change) {
     if (isHost())
         return;
     for (int i = 0; i < m_model->rowCount(); ++i) {
@@ -242,7 +242,7 @@ void Roster::announceClass(int row) {
     if (!isHost() || !m_model->hasRow(row))
         return;
     const RosterRow& r = m_model->rows()[row];
-    m_link.sendToAllControl(packets::userClass(r.name, r.slot, m_model->classCode(row)));
+    m_link.announceToPeers(wire::UserClass{r.name, r.slot, m_model->classCode(row)});
 }
 
 void Roster::dropClass(int row, const QString& code) {
@@ -273,13 +273,13 @@ void Roster::chooseRowColor(int row) {
     const std::optional<std::uint32_t> chosen = m_prompts.chooseColor();
     if (!chosen)
         return;
-    const std::uint32_t color = *chosen & packets::kMaxRosterColor;
+    const std::uint32_t color = *chosen & wire::kMaxRosterColor;
     if (!target.isValid())
         return;
     m_model->setColor(target.row(), color);
     const RosterRow& r = m_model->rows()[target.row()];
     // Without a session no slot is connected and the change stays here.
-    m_link.sendToAllControl(packets::userColor(r.name, r.slot, color));
+    m_link.announceToPeers(wire::UserColor{r.name, r.slot, color});
 }
 
 void Roster::moveCurrentRow(int step) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "roster/roster_model.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QItemSelectionModel>
 #include <QObject>
@@ -60,14 +60,14 @@ class Roster final : public QObject {
     // At the host: the roster as a U packet to every connected peer.
     void SendUserList();
     // At a client, on "U": the grid becomes the rows the host announced.
-    void ApplyUserList(const std::vector<packets::RosterRecord>& rows);
+    void ApplyUserList(const std::vector<wire::RosterRecord>& rows);
     // At the host, once the peer in `slot` has gone (with "D:Disconnect" or
     // without): removes its rows and announces the roster. Safe to call again
     // for a slot that has no row.
     void RemovePeerUser(int slot);
     // At a client, on "R:" and "W:": the matching rows change; nothing is sent.
-    void ApplyUserColor(const packets::UserColor& change);
-    void ApplyUserClass(const packets::UserClass& change);
+    void ApplyUserColor(const wire::UserColor& change);
+    void ApplyUserClass(const wire::UserClass& change);
 
     // The class code of the current row, "NA" when its class cell is empty.
     QString GetClassCode() const;

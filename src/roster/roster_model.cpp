@@ -167,8 +167,8 @@ void RosterModel::resetTextColors() {
         setTextColor(i, kNameColumn, 0);
 }
 
-std::vector<packets::RosterRecord> RosterModel::records() const {
-    std::vector<packets::RosterRecord> out;
+std::vector<wire::RosterRecord> RosterModel::records() const {
+    std::vector<wire::RosterRecord> out;
     out.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i) {
         const RosterRow& r = m_rows[i];

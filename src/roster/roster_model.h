@@ -1,7 +1,7 @@
 #pragma once
 
 #include "roster/text_colors.h"
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -75,7 +75,7 @@ class RosterModel final : public QAbstractTableModel {
     void resetTextColors();
 
     // The rows as they travel in a U packet.
-    std::vector<packets::RosterRecord> records() const;
+    std::vector<wire::RosterRecord> records() const;
 
   private:
     void changedRow(int row, int firstColumn, int lastColumn);

@@ -1,6 +1,6 @@
 #include "session/outbox.h"
 
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -27,7 +27,7 @@ void Outbox::send(const QByteArray& packet, When when) {
     if (!m_lastOpen.isEmpty())
         m_lastOpen.clear();
     m_queuedBytes += packet.size();
-    if (!m_queue.empty() && packets::mayShareWrite(m_queue.back()[0], packet[0]) &&
+    if (!m_queue.empty() && wire::mayShareWrite(m_queue.back()[0], packet[0]) &&
         m_queue.back().size() + packet.size() <= kMaxWriteBytes) {
         // Joined to the run of items waiting before it; the run grows
         // geometrically, so a long burst costs no more than its bytes.
@@ -47,7 +47,7 @@ void Outbox::send(const QByteArray& packet, When when) {
     }
     // An item waits for the others of this turn, unless a full write of them
     // is waiting already.
-    if (when == When::EndOfTurn && packets::isItemKind(packet[0]) && m_queuedBytes < kMaxWriteBytes)
+    if (when == When::EndOfTurn && wire::isItemKind(packet[0]) && m_queuedBytes < kMaxWriteBytes)
         pumpAtEndOfTurn();
     else
         pump();
@@ -108,7 +108,7 @@ void Outbox::write(const QByteArray& bytes) {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     // An unterminated packet always leaves on its own: it is never joined.
-    const bool open = !packets::isTerminatedKind(bytes[0]);
+    const bool open = !wire::isTerminatedKind(bytes[0]);
     m_lastOpen = open ? bytes : QByteArray();
     m_socket->write(bytes);
     // A failed write reports the drop from inside flush().

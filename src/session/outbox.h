@@ -19,7 +19,7 @@ qint64 unacknowledgedBytes(const QTcpSocket* socket);
 //
 // Board items leave together: those sent to the socket in one turn of the
 // event loop go out in one write at the end of that turn, a run of items of
-// one channel at a time (see packets::mayShareWrite), because every receiver
+// one channel at a time (see wire::mayShareWrite), because every receiver
 // takes such a read apart anyway, while a write per item per peer cost a full
 // host more than all its other work. Every other packet leaves at once, in its
 // own write, behind the items that waited before it.

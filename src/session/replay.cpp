@@ -9,7 +9,7 @@ namespace kelvarn {
 
 namespace {
 int channelIndex(const QByteArray& packet) {
-    return StoryChapter::channelIndex(packets::channelOf(packet));
+    return StoryChapter::channelIndex(wire::channelOf(packet));
 }
 } // namespace
 
@@ -113,7 +113,7 @@ QByteArray Replay::takeRun(int channel, qint64 budget) {
     // become part of it.
     while (run.size() < budget && !m_live.empty() && channelIndex(m_live.front()) == channel) {
         const QByteArray& next = m_live.front();
-        const bool open = !packets::isTerminatedKind(next[0]);
+        const bool open = !wire::isTerminatedKind(next[0]);
         if (open && !run.isEmpty())
             break;
         run += next;
@@ -196,7 +196,7 @@ void Replay::step() {
         }
         m_runBytes += run.size();
         m_runEnd = now;
-        m_runEndsOpen = !packets::isTerminatedKind(run[0]);
+        m_runEndsOpen = !wire::isTerminatedKind(run[0]);
         m_lastSent = channel;
         budget -= run.size();
         const bool sent = s.send(slot, run);
@@ -393,9 +393,9 @@ const Replay* Latecomers::replay(int controlSlot) const {
     return running(controlSlot);
 }
 
-bool Latecomers::send(packets::Channel channel, int slot, const QByteArray& packet,
+bool Latecomers::send(wire::Channel channel, int slot, const QByteArray& packet,
                       std::optional<std::uint64_t> number) {
-    const bool drawingChannel = channel == packets::Channel::Drawing;
+    const bool drawingChannel = channel == wire::Channel::Drawing;
     SocketSlots& sockets = drawingChannel ? m_drawing : m_control;
     if (!drawingChannel && !packet.isEmpty() && packet[0] == 'C') {
         // A line behind the history, which waits for the newcomer's board.
@@ -408,7 +408,7 @@ bool Latecomers::send(packets::Channel channel, int slot, const QByteArray& pack
             return true;
         }
     }
-    if (packet.isEmpty() || !changesBoard(packet[0]) || !sockets.isConnected(slot))
+    if (packet.isEmpty() || !wire::changesBoard(packet[0]) || !sockets.isConnected(slot))
         return sockets.send(slot, packet);
     int controlSlot = slot;
     if (drawingChannel) {
@@ -423,7 +423,7 @@ bool Latecomers::send(packets::Channel channel, int slot, const QByteArray& pack
 }
 
 bool Latecomers::holdsBack(const QByteArray& packet) const {
-    if (packet.isEmpty() || (!changesBoard(packet[0]) && packet[0] != 'C'))
+    if (packet.isEmpty() || (!wire::changesBoard(packet[0]) && packet[0] != 'C'))
         return false;
     for (const auto& [slot, peer] : m_peers) {
         if (packet[0] == 'C' ? peer.chatWaiting : running(slot) != nullptr)

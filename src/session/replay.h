@@ -4,8 +4,8 @@
 // over the packets every peer already knows, P, L and E on its drawing slot,
 // I and G on its control slot, and its last chat lines after the welcome.
 
-#include "session/packets.h"
 #include "session/story.h"
+#include "wire/messages.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -186,7 +186,7 @@ class Latecomers : public QObject {
     // board of a newcomer whose replay runs, behind that replay. `number`:
     // the item's number in the story, if it is in it. Returns whether it was
     // sent or queued.
-    bool send(packets::Channel channel, int slot, const QByteArray& packet,
+    bool send(wire::Channel channel, int slot, const QByteArray& packet,
               std::optional<std::uint64_t> number = std::nullopt);
 
     // The replay to the peer on a control slot, while it runs.
@@ -229,14 +229,5 @@ class Latecomers : public QObject {
     QElapsedTimer m_clock;
     QTimer* m_chatTimer = nullptr;
 };
-
-// Kinds that reset the board.
-constexpr bool resetsBoard(char kind) {
-    return kind == 'O' || kind == 'Z' || kind == 'M';
-}
-// Kinds that change what a board shows: the items, and the resets.
-constexpr bool changesBoard(char kind) {
-    return packets::isItemKind(kind) || resetsBoard(kind);
-}
 
 } // namespace kelvarn

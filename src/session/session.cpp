@@ -2,6 +2,7 @@
 
 #include "common/events.h"
 #include "common/program.h"
+#include "wire/text.h"
 
 #include <QPointer>
 #include <variant>
@@ -14,15 +15,15 @@ const QString kError = QStringLiteral("Error");
 // A port box's text as the number the comparisons use; text that is not a
 // number simply never equals a port.
 std::optional<std::int32_t> portNumber(const QString& text) {
-    return packets::toInt32(packets::encode(text));
+    return wire::toInt32(wire::encodeText(text));
 }
 
 // The port a box asks for, or the numbered error that refuses it: text that is
 // not a number is a type mismatch, a number beyond 32 bits an overflow, and a
 // number outside 1..65535 an invalid property value.
 std::variant<quint16, ErrorInfo> portFromBox(const QString& text) {
-    const QByteArray bytes = packets::encode(text).trimmed();
-    const auto n = packets::toInt32(bytes);
+    const QByteArray bytes = wire::encodeText(text).trimmed();
+    const auto n = wire::toInt32(bytes);
     if (!n) {
         bool numeric = false;
         bytes.toDouble(&numeric);
@@ -219,8 +220,8 @@ void Session::tcp1_ConnectionRequest(int slot) {
     // run (a roster after another peer left, a chat line) would otherwise
     // come between the two, and a newcomer that reads "S:Connected++" as the
     // end of a packet without end mark never hears that it is connected.
-    tcp1.send(n, packets::welcome(m_boardMap, m_boardZoom));
-    if (!tcp1.send(n, packets::status(true)))
+    tcp1.send(n, wire::Welcome{m_boardMap, m_boardZoom}.encode());
+    if (!tcp1.send(n, wire::SessionStatus{true}.encode()))
         return;
     m_late.welcomed(n);
     letEventsRun();
@@ -296,7 +297,7 @@ void Session::tcp1_ConnectFailed(int, const ErrorInfo& error) {
 
 void Session::ConnectDrawChannel() {
     if (tcpDraw.isConnected(0)) {
-        tcpDraw.send(0, packets::disconnect());
+        tcpDraw.send(0, wire::Disconnect{}.encode());
         letEventsRun();
     }
     tcpDraw.close(0);
@@ -314,9 +315,8 @@ void Session::tcpDraw_ConnectFailed(int, const ErrorInfo& error) {
         fail(kProgramName, error.text());
 }
 
-void Session::ApplySessionStatus(packets::Status status) {
-    switch (status) {
-    case packets::Status::Connected: {
+void Session::ApplySessionStatus(bool connected) {
+    if (connected) {
         const bool back = m_reconnect.isActive();
         m_reconnect.stop();
         m_role = Role::Client;
@@ -326,22 +326,19 @@ void Session::ApplySessionStatus(packets::Status status) {
             emit rejoined();
         if (!alive)
             return;
-        tcp1.send(0, packets::userName(m_joined.userName));
+        tcp1.send(0, wire::UserName{m_joined.userName}.encode());
         ConnectDrawChannel();
-        break;
+        return;
     }
-    case packets::Status::Disconnected:
-        m_reconnect.stop();
-        setState(ConnectionState::Disconnected);
-        tcp1.close(0);
-        tcpDraw.close(0);
-        m_role = Role::None;
-        emit lockReceived(false, 0);
-        break;
-    }
+    m_reconnect.stop();
+    setState(ConnectionState::Disconnected);
+    tcp1.close(0);
+    tcpDraw.close(0);
+    m_role = Role::None;
+    emit lockReceived(false, 0);
 }
 
-void Session::ApplyWelcome(const packets::Welcome& welcome) {
+void Session::ApplyWelcome(const wire::Welcome& welcome) {
     QPointer<Session> alive(this);
     if (welcome.map != m_boardMap) {
         emit mapReceived(welcome.map);
@@ -361,7 +358,7 @@ void Session::showDataError(char kind) {
     failure.title = QStringLiteral("Data Error");
     failure.text = QStringLiteral("Packet prefix: \"%1\" not recognized\r\n"
                                   "Please use same version as connected users.")
-                       .arg(packets::decode(QByteArray(1, kind)));
+                       .arg(wire::decodeText(QByteArray(1, kind)));
     failure.critical = true;
     failure.dataError = true;
     emit failed(failure);
@@ -373,7 +370,7 @@ bool Session::acceptedFrom(int slot, char letter) const {
     // What a peer may say to its host; the rest are the host's own
     // announcements and are not taken from anybody else. Kinds of the
     // drawing channel pass, to be refused as foreign to this one.
-    const packets::Kind* kind = packets::kindOf(letter);
+    const wire::Kind* kind = wire::kindOf(letter);
     return !kind || kind->fromPeers;
 }
 
@@ -386,16 +383,17 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
 
     switch (letter) {
     case 'S':
-        if (const auto status = packets::parseStatus(packet))
-            ApplySessionStatus(*status);
+        if (const auto status = wire::SessionStatus::decode(packet))
+            ApplySessionStatus(status->connected);
         break;
     case 'N':
         if (m_role == Role::Host && slot > 0)
-            if (const auto name = packets::parseUserName(packet))
-                emit peerNamed(*name, slot);
+            if (const auto name = wire::UserName::decode(packet))
+                emit peerNamed(name->name, slot);
         break;
     case 'U':
-        emit userListReceived(packets::parseUserList(packet));
+        if (const auto list = wire::UserList::decode(packet))
+            emit userListReceived(list->rows);
         break;
     case 'I':
     case 'G':
@@ -406,7 +404,8 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
             PeerLeaving(slot);
         break;
     case 'M':
-        emit mapReceived(packets::parseMapName(packet));
+        if (const auto map = wire::MapName::decode(packet))
+            emit mapReceived(map->name);
         break;
     case 'C': {
         // The host passes the line on from inside this signal; the history
@@ -414,32 +413,33 @@ void Session::tcp1_DataArrival(int slot, const QByteArray& packet) {
         const int before = m_chatFrom;
         m_chatFrom = slot;
         QPointer<Session> alive(this);
-        emit chatReceived(packets::parseChat(packet), slot);
+        if (const auto chat = wire::Chat::decode(packet))
+            emit chatReceived(chat->line, slot);
         if (alive)
             m_chatFrom = before;
         break;
     }
     case 'Z':
-        if (const auto factor = packets::parseZoom(packet))
-            emit zoomReceived(*factor);
+        if (const auto zoom = wire::Zoom::decode(packet))
+            emit zoomReceived(zoom->factor);
         break;
     case 'B':
-        if (const auto locked = packets::parseLock(packet))
-            emit lockReceived(*locked, slot);
+        if (const auto lock = wire::Lock::decode(packet))
+            emit lockReceived(lock->locked, slot);
         break;
     case 'O':
         emit clearReceived();
         break;
     case 'X':
-        if (const auto welcome = packets::parseWelcome(packet))
+        if (const auto welcome = wire::Welcome::decode(packet))
             ApplyWelcome(*welcome);
         break;
     case 'R':
-        if (const auto change = packets::parseUserColor(packet))
+        if (const auto change = wire::UserColor::decode(packet))
             emit userColorReceived(*change);
         break;
     case 'W':
-        if (const auto change = packets::parseUserClass(packet))
+        if (const auto change = wire::UserClass::decode(packet))
             emit userClassReceived(*change);
         break;
     default:
@@ -464,17 +464,17 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
             QPointer<Session> alive(this);
             for (int i = 1; alive && i <= tcp1.highest(); ++i)
                 if (!m_late.extendWaitingLine(i, soFar, rest) && !tcp1.sendRest(i, soFar, rest))
-                    sendTo(tcp1, i, packets::chat(QString()) + rest);
+                    sendTo(tcp1, i, wire::Chat{QString()}.encode() + rest);
             if (!alive)
                 return;
         }
-        emit chatRestReceived(packets::decode(rest), slot);
+        emit chatRestReceived(wire::decodeText(rest), slot);
         break;
     }
     case 'N':
         if (m_role == Role::Host && slot > 0)
-            if (const auto name = packets::parseUserName(packet))
-                emit peerNameCompleted(*name, slot);
+            if (const auto name = wire::UserName::decode(packet))
+                emit peerNameCompleted(name->name, slot);
         break;
     case 'D':
         // Leaving once is enough.
@@ -488,7 +488,7 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
 }
 
 void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
-    if (packet.isEmpty() || !packets::isDrawingKind(packet[0]))
+    if (packet.isEmpty() || !wire::isDrawingKind(packet[0]))
         return;
     receiveItem(tcpDraw, slot, packet);
 }
@@ -497,7 +497,7 @@ void Session::receiveItem(SocketSlots& channel, int slot, const QByteArray& pack
     // An item that does not parse is not drawn or kept, but passed on as
     // it came.
     std::optional<std::uint64_t> number;
-    if (const auto item = packets::parseBoardItem(packet)) {
+    if (const auto item = wire::decodeItem(packet)) {
         number = record(packet, *item, slot);
         emit itemReceived(*item, slot);
     }
@@ -555,24 +555,27 @@ void Session::tcp1_Dropped(int slot) {
 // SocketSlots::sendToAll): a pass after each send cost more than the send and
 // kept the last peers of a full session waiting on the first.
 
-void Session::SendToAllPeers(const QByteArray& packet) {
-    SocketSlots& channel = packets::channelOf(packet) == packets::Channel::Drawing ? tcpDraw : tcp1;
-    std::optional<std::uint64_t> number;
-    if (const auto item = packets::parseBoardItem(packet))
-        number = record(packet, *item, 0);
+void Session::sendItemToEveryone(const wire::BoardItem& item) {
+    const QByteArray packet = wire::encode(item);
+    SocketSlots& channel = wire::channelOf(packet) == wire::Channel::Drawing ? tcpDraw : tcp1;
+    const std::optional<std::uint64_t> number = record(packet, item, 0);
     if (sendToAll(channel, packet, 0, -1, number))
         letEventsRun();
 }
 
-void Session::sendToPeers(const QByteArray& packet) {
+void Session::announceToPeers(const wire::Message& message) {
+    if (m_role != Role::Host)
+        return;
+    const QByteArray packet = wire::encode(message);
     noteAnnouncement(packet);
     if (sendToAll(tcp1, packet, 1))
         letEventsRun();
 }
 
-void Session::sendToAllControl(const QByteArray& packet) {
-    noteAnnouncement(packet);
-    if (sendToAll(tcp1, packet, 0))
+void Session::tellHost(const wire::Message& message) {
+    if (m_role == Role::Host || !tcp1.isConnected(0))
+        return;
+    if (tcp1.send(0, wire::encode(message)))
         letEventsRun();
 }
 
@@ -584,18 +587,18 @@ void Session::DisconnectAll() {
     if (tcp1.isConnected(0)) {
         // A drawer that leaves must not leave every other board locked.
         if (ownStroke()) {
-            tcp1.send(0, packets::lock(false));
+            tcp1.send(0, wire::Lock{false}.encode());
             letEventsRun();
             if (!alive)
                 return;
         }
-        tcp1.send(0, packets::disconnect());
+        tcp1.send(0, wire::Disconnect{}.encode());
         letEventsRun();
         if (!alive)
             return;
     }
     for (int i = 1; i <= tcp1.highest(); ++i) {
-        if (tcp1.send(i, packets::status(false))) {
+        if (tcp1.send(i, wire::SessionStatus{false}.encode())) {
             letEventsRun();
             if (!alive)
                 return;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "session/link.h"
-#include "session/packets.h"
 #include "session/reconnect.h"
 #include "session/replay.h"
 #include "session/slots.h"
+#include "wire/messages.h"
 
 #include <QList>
 #include <QObject>
@@ -102,9 +102,9 @@ class Session : public QObject, public SessionLink {
     // SessionLink
     Role role() const override { return m_role; }
     bool isLive() const override;
-    void SendToAllPeers(const QByteArray& packet) override;
-    void sendToPeers(const QByteArray& packet) override;
-    void sendToAllControl(const QByteArray& packet) override;
+    void sendItemToEveryone(const wire::BoardItem& item) override;
+    void announceToPeers(const wire::Message& message) override;
+    void tellHost(const wire::Message& message) override;
 
     ConnectionState state() const { return m_state; }
     // The host's story of the board and the chat history, and the replays to
@@ -139,12 +139,12 @@ class Session : public QObject, public SessionLink {
     // by dropping its connection.
     void peerLeft(int slot);
     // At a client: the roster ("U:"), a row's colour ("R:") and class ("W:").
-    void userListReceived(const std::vector<kelvarn::packets::RosterRecord>& rows);
-    void userColorReceived(const kelvarn::packets::UserColor& change);
-    void userClassReceived(const kelvarn::packets::UserClass& change);
+    void userListReceived(const std::vector<kelvarn::wire::RosterRecord>& rows);
+    void userColorReceived(const kelvarn::wire::UserColor& change);
+    void userClassReceived(const kelvarn::wire::UserClass& change);
 
     // A board item from control or drawing slot `slot` (0 at a client: the host).
-    void itemReceived(const kelvarn::packets::BoardItem& item, int slot);
+    void itemReceived(const kelvarn::wire::BoardItem& item, int slot);
     // The drawing lock taken (true) or released, from control slot `slot`. At
     // the end of a session the lock is released locally with slot 0.
     void lockReceived(bool locked, int slot);
@@ -170,8 +170,8 @@ class Session : public QObject, public SessionLink {
     void tcp1_ConnectFailed(int slot, const ErrorInfo& error);
     void tcpDraw_ConnectFailed(int slot, const ErrorInfo& error);
 
-    void ApplySessionStatus(packets::Status status);
-    void ApplyWelcome(const packets::Welcome& welcome);
+    void ApplySessionStatus(bool connected);
+    void ApplyWelcome(const wire::Welcome& welcome);
     void PeerLeaving(int slot);
     void forward(SocketSlots& channel, int fromSlot, const QByteArray& packet,
                  std::optional<std::uint64_t> number);
@@ -185,7 +185,7 @@ class Session : public QObject, public SessionLink {
                    std::optional<std::uint64_t> number = std::nullopt);
     // At the host: an item it drew goes into the story (its number in it, if
     // kept); a clear, zoom or map it sends starts the story again.
-    std::optional<std::uint64_t> record(const QByteArray& packet, const packets::BoardItem& item,
+    std::optional<std::uint64_t> record(const QByteArray& packet, const wire::BoardItem& item,
                                         int source);
     // A board item from a slot: drawn, kept in the story and passed on.
     void receiveItem(SocketSlots& channel, int slot, const QByteArray& packet);

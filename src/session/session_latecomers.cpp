@@ -19,8 +19,8 @@ QString Session::statusCaption() const {
 
 // ---------------------------------------------------------------- the story
 
-std::optional<std::uint64_t> Session::record(const QByteArray& packet,
-                                             const packets::BoardItem& item, int source) {
+std::optional<std::uint64_t> Session::record(const QByteArray& packet, const wire::BoardItem& item,
+                                             int source) {
     if (m_role != Role::Host)
         return std::nullopt;
     const bool wasFull = storyFull();
@@ -46,7 +46,7 @@ void Session::resetStory() {
 void Session::noteAnnouncement(const QByteArray& packet) {
     if (m_role != Role::Host || packet.isEmpty())
         return;
-    if (resetsBoard(packet[0])) {
+    if (wire::resetsBoard(packet[0])) {
         resetStory();
         m_late.resetSent();
     } else if (packet[0] == 'C')
@@ -70,8 +70,8 @@ bool Session::sendTo(SocketSlots& channel, int slot, const QByteArray& packet,
                      std::optional<std::uint64_t> number) {
     if (m_role != Role::Host || slot == 0)
         return channel.send(slot, packet);
-    return m_late.send(&channel == &tcpDraw ? packets::Channel::Drawing : packets::Channel::Control,
-                       slot, packet, number);
+    return m_late.send(&channel == &tcpDraw ? wire::Channel::Drawing : wire::Channel::Control, slot,
+                       packet, number);
 }
 
 // ---------------------------------------------------------------- sending a peer away
@@ -88,7 +88,7 @@ void Session::RemovePeer(int controlSlot) {
     m_late.forget(controlSlot);
     // It hears the end of the session, as when the host stops, so it does
     // not try to come back; the close lets that leave first.
-    tcp1.send(controlSlot, packets::status(false));
+    tcp1.send(controlSlot, wire::SessionStatus{false}.encode());
     tcp1.close(controlSlot);
     if (drawingSlot > 0)
         tcpDraw.close(drawingSlot);

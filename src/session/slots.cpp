@@ -253,7 +253,7 @@ void SocketSlots::wire(int slot, QTcpSocket* socket) {
         s.idle = new QTimer(this);
         s.idle->setSingleShot(true);
         s.idle->setTimerType(Qt::PreciseTimer);
-        s.idle->setInterval(packets::Framer::kIdleFlushMs);
+        s.idle->setInterval(wire::Framer::kIdleFlushMs);
         connect(s.idle, &QTimer::timeout, this, [this, slot] {
             if (slot > highest())
                 return;
@@ -304,7 +304,7 @@ void SocketSlots::take(Slot& s, const QByteArray& arrival) {
     if (arrival.isEmpty())
         return;
     if (s.framer.hasPending() && s.idle->isActive() &&
-        s.lastArrival.elapsed() > packets::Framer::kIdleFlushMs) {
+        s.lastArrival.elapsed() > wire::Framer::kIdleFlushMs) {
         // The idle time passed while this side was busy: the open packet
         // ended before this arrival, whose turn came first only by chance.
         s.idle->stop();
@@ -410,7 +410,7 @@ bool SocketSlots::sendToAll(const QByteArray& packet, int first, int except) {
     if (packet.isEmpty())
         return false;
     first = std::max(first, 0);
-    if (!packets::isItemKind(packet[0])) {
+    if (!wire::isItemKind(packet[0])) {
         QPointer<SocketSlots> alive(this);
         bool sent = false;
         for (int i = first; alive && i <= highest(); ++i)

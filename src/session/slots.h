@@ -2,7 +2,8 @@
 
 #include "session/errors.h"
 #include "session/outbox.h"
-#include "session/packets.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -152,7 +153,7 @@ class SocketSlots : public QObject {
         QPointer<QTcpSocket> socket;
         QPointer<QTcpServer> server;
         QPointer<Outbox> outbox;
-        packets::Framer framer;
+        wire::Framer framer;
         std::deque<Arrival> inbox;
         QTimer* idle = nullptr;
         bool delivering = false;

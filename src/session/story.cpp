@@ -1,6 +1,6 @@
 #include "session/story.h"
 
-#include "common/classes.h"
+#include "wire/geometry.h"
 
 #include <algorithm>
 #include <map>
@@ -49,32 +49,10 @@ void BoardStory::reset() {
     m_full = false;
 }
 
-QRect BoardStory::footprint(const packets::BoardItem& item, QPoint current) {
-    using Kind = packets::BoardItem::Kind;
-    const QPoint p(item.x, item.y);
-    // One pixel more on every side than the item draws.
-    switch (item.kind) {
-    case Kind::Point: // the 2 x 2 pen from (x, y)
-        return QRect(p - QPoint(1, 1), QSize(4, 4));
-    case Kind::Line: { // the pen along the line from the current point
-        const QRect span = QRect(current, p).normalized();
-        return QRect(span.topLeft() - QPoint(1, 1), span.size() + QSize(3, 3));
-    }
-    case Kind::Erase:     // the 20 x 20 square around (x, y)
-    case Kind::ClassIcon: // likewise
-        return QRect(p - QPoint(11, 11), QSize(22, 22));
-    case Kind::Marker: // 18 x 18 around (x, y)
-        return QRect(p - QPoint(10, 10), QSize(20, 20));
-    }
-    return {};
-}
-
 std::optional<std::uint64_t> BoardStory::record(const QByteArray& packet,
-                                                const packets::BoardItem& item, int source) {
-    using Kind = packets::BoardItem::Kind;
+                                                const wire::BoardItem& item, int source) {
     const QPoint before = m_current;
-    if (item.kind == Kind::Point || item.kind == Kind::Line)
-        m_current = QPoint(item.x, item.y);
+    m_current = wire::geometry::currentPointAfter(item, before);
 
     StoryChapter& ch = *m_chapter;
     if (m_full || packet.isEmpty() || packet.size() > kMaxItemLength)
@@ -95,23 +73,25 @@ std::optional<std::uint64_t> BoardStory::record(const QByteArray& packet,
     StoryChapter::Entry e;
     e.offset = std::uint32_t(ch.text.size());
     e.length = std::uint16_t(packet.size());
-    e.channel = std::uint8_t(StoryChapter::channelIndex(packets::channelOf(packet)));
+    e.channel = std::uint8_t(StoryChapter::channelIndex(wire::channelOf(packet)));
     e.kind = packet[0];
     const auto clamp16 = [](int v) {
-        return std::int16_t(std::clamp(v, -packets::kMaxCoordinate - 1, packets::kMaxCoordinate));
+        return std::int16_t(std::clamp(v, -wire::kMaxCoordinate - 1, wire::kMaxCoordinate));
     };
     e.source = clamp16(source);
-    const QRect area = footprint(item, before);
+    const QRect area = wire::geometry::footprint(item, before);
     e.left = clamp16(area.left());
     e.top = clamp16(area.top());
     e.right = clamp16(area.right());
     e.bottom = clamp16(area.bottom());
-    e.x = item.x;
-    e.y = item.y;
+    const QPoint at = std::visit([](const auto& i) { return QPoint(i.x, i.y); }, item);
+    e.x = clamp16(at.x());
+    e.y = clamp16(at.y());
     e.fromX = clamp16(before.x());
     e.fromY = clamp16(before.y());
-    e.followsLastIcon = item.kind == Kind::ClassIcon && item.tag != QLatin1String(kNoClass) &&
-                        findClass(item.tag) == nullptr;
+    const auto* icon = std::get_if<wire::ClassIcon>(&item);
+    e.followsLastIcon =
+        icon && wire::geometry::stagingOf(*icon) == wire::geometry::Staging::LastStaged;
     ch.text += packet;
     ch.items.push_back(e);
     return m_next++;
@@ -206,8 +186,8 @@ QByteArray StoryWalk::take(std::uint32_t index) {
     const StoryChapter::Entry& e = m_chapter->items[index];
     QByteArray out;
     if (e.kind == 'L' && m_current != e.from()) {
-        if (const auto line = packets::parseBoardItem(m_chapter->item(index)))
-            out = packets::strokePoint(line->colour, e.fromX, e.fromY);
+        if (const auto line = wire::StrokeLine::decode(m_chapter->item(index)))
+            out = wire::StrokePoint{line->colour, e.fromX, e.fromY}.encode();
     }
     if (e.kind == 'P' || e.kind == 'L')
         m_current = e.point();
@@ -234,7 +214,7 @@ void ChatHistory::extend(int from, const QByteArray& rest) {
         trim();
         return;
     }
-    add(packets::chat(QString()) + rest, from);
+    add(wire::Chat{QString()}.encode() + rest, from);
 }
 
 void ChatHistory::trim() {

@@ -3,7 +3,7 @@
 // What a newcomer needs to see the session as it is: the board's story since
 // its last reset and the last lines of the chat, kept at the host.
 
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -21,8 +21,8 @@ namespace kelvarn {
 // a reset starts a new chapter while replays still read the old one.
 struct StoryChapter {
     // Channels are numbered 0 (drawing: P, L, E) and 1 (control: I, G).
-    static constexpr int channelIndex(packets::Channel c) {
-        return c == packets::Channel::Drawing ? 0 : 1;
+    static constexpr int channelIndex(wire::Channel c) {
+        return c == wire::Channel::Drawing ? 0 : 1;
     }
     // An item in 28 bytes; coordinates travel as 16-bit numbers anyway.
     struct Entry {
@@ -118,7 +118,7 @@ class BoardStory {
     // Adds an item the host drew; `source`: the slot it came on (0: the
     // host's own). Returns its number in the story (numbers only grow, across
     // resets too), or nullopt when the story is full.
-    std::optional<std::uint64_t> record(const QByteArray& packet, const packets::BoardItem& item,
+    std::optional<std::uint64_t> record(const QByteArray& packet, const wire::BoardItem& item,
                                         int source = 0);
     // The board was reset: a new, empty chapter begins.
     void reset();
@@ -130,10 +130,6 @@ class BoardStory {
     bool isFull() const { return m_full; }
     std::size_t size() const { return m_chapter->size(); }
     qsizetype bytes() const { return m_chapter->text.size(); }
-
-    // The pixels an item can change on a board whose current point is
-    // `current` (only lines start there), a little generous at the edges.
-    static QRect footprint(const packets::BoardItem& item, QPoint current);
 
   private:
     std::shared_ptr<StoryChapter> m_chapter;

@@ -18,12 +18,12 @@
 #include "roster/names.h"
 #include "roster/roster.h"
 #include "roster/roster_grid.h"
-#include "session/packets.h"
 #include "shell/address_discovery.h"
 #include "shell/frmInfo.h"
 #include "shell/layout.h"
 #include "widgets/placement.h"
 #include "widgets/widgets.h"
+#include "wire/messages.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -144,7 +144,7 @@ void frmKelvarn::wireSession() {
     connect(s, &Session::userColorReceived, m_roster, &Roster::ApplyUserColor);
     connect(s, &Session::userClassReceived, m_roster, &Roster::ApplyUserClass);
     connect(s, &Session::itemReceived, m_board,
-            [this](const packets::BoardItem& item) { m_board->RenderBoardItem(item); });
+            [this](const wire::BoardItem& item) { m_board->RenderBoardItem(item); });
     connect(s, &Session::lockReceived, m_board, &Board::ApplyLock);
     connect(s, &Session::mapReceived, m_maps, &MapSelection::ApplyMap);
     connect(s, &Session::zoomReceived, m_board, &Board::ApplyZoom);
@@ -239,14 +239,14 @@ void frmKelvarn::wireBoard() {
         if (m_pickingMap)
             return; // shown once the pick has been announced
         const QSignalBlocker block(c.cboZoom);
-        c.cboZoom->setCurrentText(packets::zoomText(factor));
+        c.cboZoom->setCurrentText(wire::zoomText(factor));
     });
 
     connect(c.cboZoom, &DropDownList::picked, this, [this](const QString& text) {
         m_board->cboZoom_Click(text);
         // A refused zoom leaves the board as it was; the list shows what holds.
         const QSignalBlocker block(c.cboZoom);
-        c.cboZoom->setCurrentText(packets::zoomText(m_board->zoomFactor()));
+        c.cboZoom->setCurrentText(wire::zoomText(m_board->zoomFactor()));
     });
     connect(c.imgClear, &PictureButton::clicked, b, &Board::imgClear_Click);
     connect(c.imgSave, &PictureButton::clicked, this, [this] { m_saved->imgSave_Click(); });
@@ -430,7 +430,7 @@ void frmKelvarn::imgInfo_Click() {
         const QRect over =
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_info->size(),
                                 isVisible() ? frameGeometry() : screen()->availableGeometry());
-        m_info->move(keptInside(over, screen()->availableGeometry()).topLeft());
+        m_info->setGeometry(keptInside(over, screen()->availableGeometry()));
     }
     m_info->show();
     m_info->raise();
@@ -462,7 +462,7 @@ void frmKelvarn::cboMap_Click(const QString& name) {
     LayoutMainWindow();
     m_boardView->KeepMapInFrame();
     const QSignalBlocker block(c.cboZoom);
-    c.cboZoom->setCurrentText(packets::zoomText(1));
+    c.cboZoom->setCurrentText(wire::zoomText(1));
 }
 
 // ---------------------------------------------------------------- window

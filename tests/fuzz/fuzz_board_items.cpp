@@ -3,7 +3,10 @@
 // survives being built and parsed again, and drawing any item, wherever it
 // points, stays inside the picture.
 #include "board/canvas.h"
-#include "session/packets.h"
+#include "wire/framer.h"
+#include "wire/geometry.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <QImage>
 #include <cstddef>
@@ -16,26 +19,6 @@ namespace {
 void require(bool ok) {
     if (!ok)
         std::abort();
-}
-
-QByteArray rebuild(const packets::BoardItem& item) {
-    using Kind = packets::BoardItem::Kind;
-    const auto colour = std::uint32_t(item.colour);
-    switch (item.kind) {
-    case Kind::Point:
-        return packets::strokePoint(colour, item.x, item.y);
-    case Kind::Line:
-        return packets::strokeLine(colour, item.x, item.y);
-    case Kind::Erase:
-        return packets::erase(item.x, item.y);
-    case Kind::Marker:
-        return "I," + QByteArray::number(std::int32_t(item.colour)) + ',' +
-               packets::encode(item.tag) + ':' + QByteArray::number(item.x) + ',' +
-               QByteArray::number(item.y) + "++";
-    case Kind::ClassIcon:
-        return packets::classIcon(item.tag, item.x, item.y);
-    }
-    return {};
 }
 
 Canvas& canvas() {
@@ -52,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray read(reinterpret_cast<const char*>(data), qsizetype(size));
 
     // The packets give back the read in order, up to what the framer still holds.
-    packets::Framer framer;
+    wire::Framer framer;
     const std::vector<QByteArray> framed = framer.feed(read);
     QByteArray joined;
     for (const QByteArray& p : framed)
@@ -65,25 +48,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<QByteArray> pieces = framed;
     pieces.push_back(read);
     for (const QByteArray& piece : pieces) {
-        const auto item = packets::parseBoardItem(piece);
+        const auto item = wire::decodeItem(piece);
         if (!item)
             continue;
-        // Fields that carry separators of their own cannot travel back.
-        if (!item->tag.contains(':') && !item->tag.contains(',')) {
-            const auto again = packets::parseBoardItem(rebuild(*item));
-            require(again && again->kind == item->kind && again->colour == item->colour &&
-                    again->x == item->x && again->y == item->y && again->tag == item->tag);
+        // Read back as written, an item is the same item; fields that carry
+        // separators of their own cannot travel back.
+        const QString tag =
+            std::visit(wire::Overloaded{[](const wire::Marker& i) { return i.kind; },
+                                        [](const wire::ClassIcon& i) { return i.code; },
+                                        [](const auto&) { return QString(); }},
+                       *item);
+        const QByteArray written = wire::encode(*item);
+        if (!tag.contains(':') && !tag.contains(',')) {
+            const auto again = wire::decodeItem(written);
+            require(again && wire::encode(*again) == written);
         }
-        const QPoint p(item->x, item->y);
-        using Kind = packets::BoardItem::Kind;
-        QRect changed;
-        if (item->kind == Kind::Point)
-            changed = c.plot(p, std::uint32_t(item->colour));
-        else if (item->kind == Kind::Line)
-            changed = c.lineTo(p, std::uint32_t(item->colour));
-        else if (item->kind == Kind::Erase)
-            changed = c.copyFrom(c.picture(), QRect(p - QPoint(10, 10), QSize(20, 20)),
-                                 p - QPoint(10, 10));
+        const QRect changed = std::visit(
+            wire::Overloaded{[&](const wire::StrokePoint& i) {
+                                 return c.plot({i.x, i.y}, i.colour);
+                             },
+                             [&](const wire::StrokeLine& i) {
+                                 return c.lineTo({i.x, i.y}, i.colour);
+                             },
+                             [&](const wire::Erase& i) {
+                                 const QRect square = wire::geometry::centredSquare(
+                                     {i.x, i.y}, wire::geometry::kEraserSize);
+                                 return c.copyFrom(c.picture(), square, square.topLeft());
+                             },
+                             [](const auto&) { return QRect(); }},
+            *item);
         require(changed.isEmpty() || c.rect().contains(changed));
     }
     return 0;

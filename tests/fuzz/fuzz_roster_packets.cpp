@@ -1,7 +1,7 @@
 // Arbitrary bytes through the parsers of the roster and chat packets: nothing
 // crashes, every colour that comes out fits the roster's 24 bits, and what a
 // parser gives back travels and parses again to the same thing.
-#include "session/packets.h"
+#include "wire/messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,35 +16,44 @@ void require(bool ok) {
 }
 } // namespace
 
+std::vector<wire::RosterRecord> rowsOf(const QByteArray& packet) {
+    const auto list = wire::UserList::decode(packet);
+    return list ? list->rows : std::vector<wire::RosterRecord>();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray packet(reinterpret_cast<const char*>(data), qsizetype(size));
 
     // The rows of a U packet, sent again, are read back as the same rows once
     // the text has been through the 8-bit code one time.
-    const auto rows = packets::parseUserList(packet);
+    const auto rows = rowsOf(packet);
     for (const auto& r : rows)
-        require(r.color <= packets::kMaxRosterColor);
-    const auto once = packets::parseUserList(packets::userList(rows));
+        require(r.color <= wire::kMaxRosterColor);
+    const auto once = rowsOf(wire::UserList{rows}.encode());
     require(once.size() == rows.size());
-    require(packets::parseUserList(packets::userList(once)) == once);
+    require(rowsOf(wire::UserList{once}.encode()) == once);
 
-    if (const auto c = packets::parseUserColor(packet)) {
-        require(c->color <= packets::kMaxRosterColor);
-        const auto again = packets::parseUserColor(packets::userColor(c->name, c->slot, c->color));
+    if (const auto c = wire::UserColor::decode(packet)) {
+        require(c->color <= wire::kMaxRosterColor);
+        const auto again =
+            wire::UserColor::decode(wire::UserColor{c->name, c->slot, c->color}.encode());
         require(again && again->color == c->color);
     }
-    if (const auto w = packets::parseUserClass(packet)) {
-        const auto again = packets::parseUserClass(packets::userClass(w->name, w->slot, w->code));
+    if (const auto w = wire::UserClass::decode(packet)) {
+        const auto again =
+            wire::UserClass::decode(wire::UserClass{w->name, w->slot, w->code}.encode());
         require(again.has_value());
     }
-    if (const auto name = packets::parseUserName(packet)) {
+    if (const auto name = wire::UserName::decode(packet)) {
         require(packet.startsWith("N:"));
-        require(name->size() == packet.size() - 2);
+        require(name->name.size() == packet.size() - 2);
     } else {
         require(!packet.startsWith("N:"));
     }
-    const QString line = packets::parseChat(packet);
-    require(line.size() == std::max<qsizetype>(0, packet.size() - 2));
-    (void)packets::chat(line);
+    if (const auto chat = wire::Chat::decode(packet)) {
+        require(packet.startsWith('C'));
+        require(chat->line.size() == std::max<qsizetype>(0, packet.size() - 2));
+        require(chat->encode().mid(2) == packet.mid(2));
+    }
     return 0;
 }

@@ -6,7 +6,9 @@
 #include "roster/roster.h"
 #include "roster/roster_model.h"
 #include "session/link.h"
-#include "session/packets.h"
+#include "wire/framer.h"
+#include "wire/messages.h"
+#include "wire/text.h"
 
 #include <QByteArrayList>
 #include <QGuiApplication>
@@ -28,9 +30,9 @@ class Link final : public SessionLink {
     QByteArrayList sent;
     Role role() const override { return sessionRole; }
     bool isLive() const override { return true; }
-    void SendToAllPeers(const QByteArray& p) override { sent << p; }
-    void sendToPeers(const QByteArray& p) override { sent << p; }
-    void sendToAllControl(const QByteArray& p) override { sent << p; }
+    void sendItemToEveryone(const wire::BoardItem& i) override { sent << wire::encode(i); }
+    void announceToPeers(const wire::Message& m) override { sent << wire::encode(m); }
+    void tellHost(const wire::Message& m) override { sent << wire::encode(m); }
 };
 
 class NoPrompts final : public Prompts {
@@ -68,6 +70,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
+std::vector<wire::RosterRecord> rowsOf(const QByteArray& packet) {
+    const auto list = wire::UserList::decode(packet);
+    return list ? list->rows : std::vector<wire::RosterRecord>();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray packet(reinterpret_cast<const char*>(data), qsizetype(size));
     NoPrompts prompts;
@@ -76,15 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Link link;
         link.sessionRole = Role::Client;
         Roster roster(link, prompts);
-        roster.ApplyUserList(packets::parseUserList(packet));
+        roster.ApplyUserList(rowsOf(packet));
         const RosterModel& model = *roster.model();
-        require(std::size_t(model.rowCount()) == packets::parseUserList(packet).size());
-        if (const auto change = packets::parseUserColor(packet))
+        require(std::size_t(model.rowCount()) == rowsOf(packet).size());
+        if (const auto change = wire::UserColor::decode(packet))
             roster.ApplyUserColor(*change);
-        if (const auto change = packets::parseUserClass(packet))
+        if (const auto change = wire::UserClass::decode(packet))
             roster.ApplyUserClass(*change);
         readEveryCell(model);
-        require(packets::parseUserList(packets::userList(model.records())).size() ==
+        require(rowsOf(wire::UserList{model.records()}.encode()).size() ==
                 std::size_t(model.rowCount()));
         require(link.sent.isEmpty()); // a client only shows what it is told
     }
@@ -93,11 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         link.sessionRole = Role::Host;
         Roster roster(link, prompts);
         roster.resetWithHostRow(QStringLiteral("Hank"));
-        roster.ApplyUserList(packets::parseUserList(packet)); // not the host's to take
-        if (const auto change = packets::parseUserColor(packet))
+        roster.ApplyUserList(rowsOf(packet)); // not the host's to take
+        if (const auto change = wire::UserColor::decode(packet))
             roster.ApplyUserColor(*change);
         require(roster.model()->rowCount() == 1);
-        const QString name = packets::parseUserName(packet).value_or(packets::decode(packet));
+        const auto named = wire::UserName::decode(packet);
+        const QString name = named ? named->name : wire::decodeText(packet);
         roster.AddPeerUser(name, 7);
         roster.AddPeerUser(name, 7);
         const RosterModel& model = *roster.model();
@@ -107,12 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(peer.slot == QLatin1String("7"));
             require(!peer.name.isEmpty() && peer.name.size() <= Roster::kMaxPeerNameLength);
             require(!peer.name.contains(':') && !peer.name.contains(','));
-            require(!link.sent.isEmpty() && link.sent.last() == packets::userList(model.records()));
+            require(!link.sent.isEmpty() &&
+                    link.sent.last() == wire::UserList{model.records()}.encode());
         }
         readEveryCell(model);
         roster.RemovePeerUser(7);
         require(model.rowCount() == 1);
-        require(link.sent.last() == packets::userList(model.records()));
+        require(link.sent.last() == wire::UserList{model.records()}.encode());
     }
     return 0;
 }

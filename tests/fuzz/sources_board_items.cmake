@@ -1,1 +1,1 @@
-set(FUZZ_SOURCES_board_items ${ROOT}/src/session/packets.cpp ${ROOT}/src/board/canvas.cpp)
+set(FUZZ_SOURCES_board_items ${WIRE_SOURCES} ${ROOT}/src/board/canvas.cpp ${ROOT}/src/wire/geometry.cpp)

@@ -1,1 +1,1 @@
-set(FUZZ_SOURCES_roster_packets ${ROOT}/src/session/packets.cpp)
+set(FUZZ_SOURCES_roster_packets ${WIRE_SOURCES})

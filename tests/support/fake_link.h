@@ -7,24 +7,32 @@
 
 namespace kelvarn::test {
 
-// A SessionLink that records what each send loop was asked to send.
+// A SessionLink that records, as wire bytes, what each send was asked to
+// send, where the session would send it: announcements only at a host, words
+// to the host only at a client.
 class FakeLink final : public SessionLink {
   public:
     Role sessionRole = Role::None;
     bool live = false;
-    QByteArrayList toAllPeers; // SendToAllPeers
-    QByteArrayList toPeers;    // sendToPeers (host announcements, 1..n)
-    QByteArrayList toAllControl;
+    QByteArrayList items;     // sendItemToEveryone
+    QByteArrayList announced; // announceToPeers, at a host
+    QByteArrayList toHost;    // tellHost, at a client
 
     Role role() const override { return sessionRole; }
     bool isLive() const override { return live; }
-    void SendToAllPeers(const QByteArray& p) override { toAllPeers << p; }
-    void sendToPeers(const QByteArray& p) override { toPeers << p; }
-    void sendToAllControl(const QByteArray& p) override { toAllControl << p; }
+    void sendItemToEveryone(const wire::BoardItem& item) override { items << wire::encode(item); }
+    void announceToPeers(const wire::Message& m) override {
+        if (sessionRole == Role::Host)
+            announced << wire::encode(m);
+    }
+    void tellHost(const wire::Message& m) override {
+        if (sessionRole == Role::Client)
+            toHost << wire::encode(m);
+    }
     void clear() {
-        toAllPeers.clear();
-        toPeers.clear();
-        toAllControl.clear();
+        items.clear();
+        announced.clear();
+        toHost.clear();
     }
 };
 

@@ -54,18 +54,16 @@ class SessionRecorder {
         QObject::connect(s, &Session::userListReceived, [this](const auto& rows) {
             calls << QStringLiteral("ApplyUserList %1").arg(rows.size());
         });
-        QObject::connect(s, &Session::userColorReceived, [this](const packets::UserColor& c) {
+        QObject::connect(s, &Session::userColorReceived, [this](const wire::UserColor& c) {
             calls << QStringLiteral("ApplyUserColor %1 %2 %3").arg(c.name, c.slot).arg(c.color);
         });
-        QObject::connect(s, &Session::userClassReceived, [this](const packets::UserClass& c) {
+        QObject::connect(s, &Session::userClassReceived, [this](const wire::UserClass& c) {
             calls << QStringLiteral("ApplyUserClass %1 %2 %3").arg(c.name, c.slot, c.code);
         });
-        QObject::connect(s, &Session::itemReceived,
-                         [this](const packets::BoardItem& item, int slot) {
-                             calls << QStringLiteral("Item %1 %2")
-                                          .arg(QString::fromLatin1(wireText(item)))
-                                          .arg(slot);
-                         });
+        QObject::connect(s, &Session::itemReceived, [this](const wire::BoardItem& item, int slot) {
+            calls
+                << QStringLiteral("Item %1 %2").arg(QString::fromLatin1(wireText(item))).arg(slot);
+        });
         QObject::connect(s, &Session::lockReceived, [this](bool locked, int slot) {
             calls << QStringLiteral("Lock %1 %2").arg(locked ? "true" : "false").arg(slot);
         });
@@ -91,22 +89,7 @@ class SessionRecorder {
     bool called(const QString& line) const { return calls.contains(line); }
 
     // An item as it would travel again.
-    static QByteArray wireText(const packets::BoardItem& item) {
-        using Kind = packets::BoardItem::Kind;
-        switch (item.kind) {
-        case Kind::Point:
-            return packets::strokePoint(item.colour, item.x, item.y);
-        case Kind::Line:
-            return packets::strokeLine(item.colour, item.x, item.y);
-        case Kind::Erase:
-            return packets::erase(item.x, item.y);
-        case Kind::Marker:
-            return packets::marker(item.colour, item.tag.toInt(), item.x, item.y);
-        case Kind::ClassIcon:
-            return packets::classIcon(item.tag, item.x, item.y);
-        }
-        return {};
-    }
+    static QByteArray wireText(const wire::BoardItem& item) { return wire::encode(item); }
 };
 
 } // namespace kelvarn::test
