@@ -105,7 +105,7 @@ std::vector<std::string> makeStory(int items, Mix mix) {
                 p.x(), p.y()}
                           .encode());
         else if (mixed && n % marker == marker - 1)
-            packet = (wire::Marker{(n / marker) % 2 ? 0x0000FFFF : 0x00FF0080,
+            packet = (wire::Marker{(n / marker) % 2 ? 0x0000FFFFu : 0x00FF0080u,
                                    QString::number((n / marker) % 2 ? 990 : 1440), p.x(), p.y()}
                           .encode());
         else if (mixed && n % eraser == eraser / 2)
