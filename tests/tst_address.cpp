@@ -1,6 +1,6 @@
 #include "common/platform.h"
+#include "net/channel.h"
 #include "scripted_prompts.h"
-#include "session/slots.h"
 #include "shell/address_discovery.h"
 #include "shell/frmKelvarn.h"
 #include "shell/main_controls.h"
@@ -188,7 +188,7 @@ void TstAddress::withoutLookupServer() {
     discovery.ShowOwnAddress(QStringLiteral("Form Load"));
     QCOMPARE(selector.size(), 1);
     QCOMPARE(selector.takeFirst().at(0).toString(), QStringLiteral("Local IP"));
-    QCOMPARE(address.takeFirst().at(0).toString(), SocketSlots::localAddress());
+    QCOMPARE(address.takeFirst().at(0).toString(), net::Channel::localAddress());
 
     discovery.ShowOwnAddress(QStringLiteral("External IP"));
     QCOMPARE(address.takeFirst().at(0).toString(), QStringLiteral("Error"));

@@ -39,12 +39,12 @@ namespace {
 
 constexpr int kSlowMs = 30000; // generous: the suite also runs under sanitizers
 // What a slot may hold: the socket's bounded buffer and the framer's.
-constexpr qint64 kHeldCap = SocketSlots::kReadBufferSize + wire::Framer::kMaxBuffer;
+constexpr qint64 kHeldCap = net::Connection::kReadBufferSize + wire::Framer::kMaxBuffer;
 // What a slot may take in between two ticks of a timer on the host's loop. A
 // timer that has fired waits for a moment with nothing else to do, and
 // handlers let events run, so a few reads may come in between; the whole of a
 // flood in one go may not.
-constexpr qint64 kStepCap = 16 * SocketSlots::kReadChunk;
+constexpr qint64 kStepCap = 16 * net::Connection::kReadChunk;
 
 // The host: the main window, hosting on the given ports.
 struct Host {
@@ -62,11 +62,11 @@ struct Host {
         c.txtHostPort->setText(QString::number(controlPort));
         QTest::mouseClick(c.imgHostStart, Qt::LeftButton);
     }
-    SocketSlots& control() { return form.session().control(); }
-    SocketSlots& drawing() { return form.session().drawing(); }
+    net::Channel& control() { return form.session().control(); }
+    net::Channel& drawing() { return form.session().drawing(); }
 
     // The host's slot for a peer, found by the peer's own port; 0 when none.
-    static int slotOf(const SocketSlots& channel, quint16 peerPort) {
+    static int slotOf(const net::Channel& channel, quint16 peerPort) {
         for (int i = 1; i <= channel.highest(); ++i)
             if (channel.remotePort(i) == peerPort)
                 return i;
@@ -202,7 +202,7 @@ class Flooder {
 // slots: the most they held, and the most they took in between two ticks.
 struct LoopWatch {
     struct Watched {
-        SocketSlots* channel;
+        net::Channel* channel;
         int slot;
         qint64 lastReceived = 0;
     };
@@ -223,7 +223,7 @@ struct LoopWatch {
         });
         timer.start();
     }
-    void watch(SocketSlots& channel, int slot) {
+    void watch(net::Channel& channel, int slot) {
         watched.push_back({&channel, slot, channel.receivedBytes(slot)});
     }
 };
@@ -397,7 +397,7 @@ void TstHostile::malformedPacketsAreIgnored() {
 
     WirePeer hostile;
     QVERIFY(hostile.connectTo(drawing ? m_drawPort : m_controlPort));
-    SocketSlots& channel = drawing ? h.drawing() : h.control();
+    net::Channel& channel = drawing ? h.drawing() : h.control();
     int slot = 0;
     QVERIFY(QTest::qWaitFor(
         [&] { return (slot = Host::slotOf(channel, hostile.socket.localPort())) > 0; }));
@@ -416,7 +416,7 @@ void TstHostile::malformedPacketsAreIgnored() {
         drawing ? (wire::StrokePoint{0x0000FF00u, 600, 600}.encode())
                 : (wire::Marker{0x0000FF00u, QString::number(1440), 600, 600}.encode());
     if (leaves) {
-        QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }));
+        QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == net::Channel::Closed; }));
     } else {
         hostile.send(probe);
         WirePeer& seenBy = drawing ? m_ann->drawing : m_ann->control;
@@ -431,7 +431,7 @@ void TstHostile::malformedPacketsAreIgnored() {
     QCOMPARE(h.roster(), rows);
 
     hostile.socket.abort();
-    QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }));
+    QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == net::Channel::Closed; }));
     QVERIFY(goodTrafficFlows());
     verifyGoodPeersWhole();
 }
@@ -454,7 +454,7 @@ void TstHostile::floodIsTakenInBoundedSteps() {
     QFETCH(QByteArray, head);
     static constexpr qint64 kFlood = 8 * 1024 * 1024;
     Host& h = *m_host;
-    SocketSlots& channel = drawing ? h.drawing() : h.control();
+    net::Channel& channel = drawing ? h.drawing() : h.control();
 
     LoopWatch watch;
     Flooder flood(drawing ? m_drawPort : m_controlPort, head, kFlood);
@@ -477,7 +477,7 @@ void TstHostile::floodIsTakenInBoundedSteps() {
     QVERIFY(keptOpen);
     QVERIFY(channel.receivedBytes(slot) >= kFlood);
     flood.release = true;
-    QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }, kSlowMs));
+    QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == net::Channel::Closed; }, kSlowMs));
 
     QVERIFY(channel.discards(slot) > 0);
     // Work per turn of the loop is bounded, and so is what waits.
@@ -516,9 +516,9 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
                           : (wire::Marker{carl.colour, QString::number(990), x, y}.encode()));
         burst += items.last();
     }
-    QVERIFY(burst.size() > 3 * SocketSlots::kReadChunk);
+    QVERIFY(burst.size() > 3 * net::Connection::kReadChunk);
     WirePeer& out = drawing ? carl.drawing : carl.control;
-    SocketSlots& channel = drawing ? h.drawing() : h.control();
+    net::Channel& channel = drawing ? h.drawing() : h.control();
     const int slot = drawing ? h.drawingSlotOf(out) : h.controlSlotOf(out);
     const qint64 before = channel.receivedBytes(slot);
     out.send(burst);
@@ -528,7 +528,7 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
         out.socket.disconnectFromHost();
 
     WirePeer& seenBy = drawing ? m_ann->drawing : m_ann->control;
-    QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == SocketSlots::Closed; }, kSlowMs));
+    QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == net::Channel::Closed; }, kSlowMs));
     QVERIFY(
         QTest::qWaitFor([&] { return firstMissing(seenBy.received, items).isEmpty(); }, kSlowMs));
     QCOMPARE(channel.receivedBytes(slot), before + burst.size());
@@ -559,7 +559,7 @@ void TstHostile::peerThatStopsReadingIsLetGo() {
     // receiver ignores, so that megabytes take few packets.
     const QByteArray padding(40000, '#');
     qint64 sent = 0, maxUnsent = 0;
-    for (int i = 0; i < 1000 && h.drawing().state(slot) != SocketSlots::Closed; ++i) {
+    for (int i = 0; i < 1000 && h.drawing().state(slot) != net::Channel::Closed; ++i) {
         const QByteArray p = "P,255:" + QByteArray::number(10 + i % 500) + ",300:" + padding + "++";
         m_ann->drawing.send(p);
         m_ann->sentDrawing << p;
@@ -569,8 +569,8 @@ void TstHostile::peerThatStopsReadingIsLetGo() {
         for (QTcpSocket* s : h.drawing().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
             maxUnsent = std::max(maxUnsent, s->bytesToWrite());
     }
-    QCOMPARE(h.drawing().state(slot), SocketSlots::Closed);
-    QVERIFY2(maxUnsent <= SocketSlots::kMaxUnsentBytes + padding.size() + 100,
+    QCOMPARE(h.drawing().state(slot), net::Channel::Closed);
+    QVERIFY2(maxUnsent <= net::Channel::kMaxUnsentBytes + padding.size() + 100,
              QByteArray::number(maxUnsent));
     QVERIFY(goodTrafficFlows());
     verifyGoodPeersWhole();
@@ -631,7 +631,7 @@ void TstHostile::keepAliveOnEverySocket() {
     QVERIFY(QTest::qWaitFor([&] { return client.drawing().isConnected(0); }, kSlowMs));
 
     QList<QTcpSocket*> sockets;
-    for (SocketSlots* s :
+    for (net::Channel* s :
          {&m_host->control(), &m_host->drawing(), &client.control(), &client.drawing()})
         sockets += s->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
     // Host: Ann, Bob and the client on both channels; the client: its two.
@@ -649,9 +649,9 @@ void TstHostile::keepAliveOnEverySocket() {
         socklen_t un = sizeof userTimeoutMs;
         QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, &un), 0);
         QCOMPARE(on, 1);
-        QCOMPARE(idle, SocketSlots::kKeepAliveIdleSeconds);
-        QCOMPARE(interval, SocketSlots::kKeepAliveIntervalSeconds);
-        QCOMPARE(count, SocketSlots::kKeepAliveProbes);
+        QCOMPARE(idle, net::Connection::kKeepAliveIdleSeconds);
+        QCOMPARE(interval, net::Connection::kKeepAliveIntervalSeconds);
+        QCOMPARE(count, net::Connection::kKeepAliveProbes);
         // A peer that vanishes while data is on its way to it is given up
         // when the probes of an idle one would be, not after the
         // retransmission time.
@@ -758,7 +758,7 @@ void TstHostile::allHostilePeersAtOnce() {
         QVERIFY(goodTrafficFlows(2));
         broken.socket.abort();
         brokenDrawing.socket.abort();
-        QVERIFY(QTest::qWaitFor([&] { return h.control().state(slot) == SocketSlots::Closed; }));
+        QVERIFY(QTest::qWaitFor([&] { return h.control().state(slot) == net::Channel::Closed; }));
     }
 
     // The floods end; the host took in all of them.
@@ -776,8 +776,8 @@ void TstHostile::allHostilePeersAtOnce() {
     floodDrawing.release = true;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return h.control().state(floodControlSlot) == SocketSlots::Closed &&
-                   h.drawing().state(floodDrawingSlot) == SocketSlots::Closed;
+            return h.control().state(floodControlSlot) == net::Channel::Closed &&
+                   h.drawing().state(floodDrawingSlot) == net::Channel::Closed;
         },
         kSlowMs));
     QVERIFY2(watch.maxHeld <= kHeldCap, QByteArray::number(watch.maxHeld));

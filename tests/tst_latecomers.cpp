@@ -701,8 +701,8 @@ void TstLatecomers::latePeerGetsTheLastChatLines() {
     // Each line is a read of its own: a receiver that ends a line at a pause
     // gets every line whole.
     QList<QByteArray> reads = bob.readsByPause(wire::Framer::kIdleFlushMs / 2);
-    QCOMPARE(reads.takeFirst(),
-             (wire::Welcome{"Odessa", 1}.encode()) + wire::SessionStatus{true}.encode());
+    QCOMPARE(reads.takeFirst(), (wire::Welcome{"Odessa", 1}.encode()));
+    QCOMPARE(reads.takeFirst(), wire::SessionStatus{true}.encode());
     QCOMPARE(reads, expected);
 }
 

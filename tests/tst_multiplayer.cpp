@@ -1,6 +1,7 @@
 // A host and two clients as three main windows in one process, over loopback:
 // what one participant does must look the same on every board, roster and
 // chat log.
+#include "classic_peer.h"
 #include "player.h"
 #include "wire_peer.h"
 
@@ -121,7 +122,8 @@ void TstMultiplayer::strokesMarkersAndIconsLookTheSameEverywhere() {
     QVERIFY(QTest::qWaitFor([&] { return host->picture() == bob->picture(); }));
     QVERIFY(host->picture() != clean);
     QCOMPARE(QColor(host->picture().pixel(50, 80)), QColor(0, 255, 0));
-    QVERIFY(!host->board().blnBoardLocked() && !bob->board().blnBoardLocked());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !host->board().blnBoardLocked() && !bob->board().blnBoardLocked(); }));
 
     // Bob erases across the stroke, then stamps a marker with the right button.
     bob->board().toolMouseUp(Tool::Eraser, pointer::kLeft);
@@ -164,11 +166,15 @@ void TstMultiplayer::zoomMapAndClearReachEverybody() {
     QCOMPARE(ann->c.cboZoom->currentText(), QString("2x"));
     QCOMPARE(ann->picture(), ann->board().picZoom().image());
 
+    // Ann's release of the lock may reach Bob after the zoom.
+    QVERIFY(QTest::qWaitFor([&] { return !bob->board().blnBoardLocked(); }));
     bob->board().toolMouseUp(Tool::Pen, pointer::kLeft);
     bob->stroke({QPoint(500, 500), QPoint(510, 520), QPoint(520, 540), QPoint(530, 560),
                  QPoint(540, 580), QPoint(550, 600)});
-    QVERIFY(QTest::qWaitFor([&] { return host->picture() == ann->picture(); }));
-    QVERIFY(host->picture() != host->board().picZoom().image());
+    QVERIFY(QTest::qWaitFor([&] {
+        return host->picture() != host->board().picZoom().image() &&
+               host->picture() == ann->picture();
+    }));
     QTest::mouseClick(host->c.imgClear, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return ann->picture() == ann->board().picZoom().image(); }));
     QVERIFY(boardsAgree());
@@ -200,6 +206,8 @@ void TstMultiplayer::packetsWithoutEndMarkArriveWhole() {
     QVERIFY(raw.waitFor("Raw"));
     QTest::qWait(100);
     raw.take();
+    WriteLog writes;
+    writes.watch(host->form.session().control(), raw.socket.localPort());
 
     // Two lines at once, a zoom and at once a press on the board.
     host->form.chat().SendChatLine("Hank: one");
@@ -209,27 +217,40 @@ void TstMultiplayer::packetsWithoutEndMarkArriveWhole() {
     host->board().cboZoom_Click("2x");
     QTest::mousePress(&host->form.boardView(), Qt::LeftButton, {}, QPoint(40, 40));
     QVERIFY(raw.waitFor("B:True++"));
-    // Half the receiver's idle time: a pause shorter than that is no pause
-    // even on a machine that is slow to take its reads.
-    const QList<QByteArray> reads = raw.readsByPause(wire::Framer::kIdleFlushMs / 2);
+    // Chat gives way to the zoom and the lock.
+    QVERIFY(raw.waitFor("C:Hank: two"));
+    // Each is a write of its own, and nothing follows a packet without end
+    // mark before the receiver's idle rule has ended it.
+    const QByteArrayList reads = writes.reads(raw.received);
     for (const char* whole : {"C:Hank: one", "C:Hank: two", "Z:2"})
         QVERIFY2(reads.contains(whole), qPrintable(reads.join('|')));
+    for (qsizetype i = 0; i + 1 < reads.size(); ++i)
+        if (wire::isUnterminatedKind(reads[i][0]))
+            QVERIFY2(writes.times[i + 1] - writes.times[i] >= wire::Framer::kIdleFlushMs,
+                     qPrintable(reads[i]));
     QVERIFY(QTest::qWaitFor([&] { return ann->board().blnBoardLocked(); }));
     QCOMPARE(ann->picture().width(), 1328);
     QTest::mouseRelease(&host->form.boardView(), Qt::LeftButton, {}, QPoint(40, 40));
     QVERIFY(QTest::qWaitFor([&] { return !ann->board().blnBoardLocked(); }));
 
-    // A peer's long line whose second segment comes a quarter second late.
+    // A peer's long line whose second segment comes a quarter second late:
+    // the host, which reads the two as one, logs it whole; the others get
+    // the rest as a line of its own, which every reader takes as a line.
     const QString line = "Raw: " + QString(3000, 'x');
     const QByteArray packet = "C:" + line.toLatin1();
     raw.send(packet.left(1448));
     QTest::qWait(250);
     raw.send(packet.mid(1448));
-    for (Participant* p : {host.get(), ann.get(), bob.get()}) {
-        QVERIFY(QTest::qWaitFor([&] { return p->form.chat().lines().contains(line); }));
-        QCOMPARE(p->form.chat().lines().size(), 3);
+    QVERIFY(QTest::qWaitFor([&] { return host->form.chat().lines().contains(line); }));
+    QCOMPARE(host->form.chat().lines().size(), 3);
+    for (Participant* p : {ann.get(), bob.get()}) {
+        QVERIFY(QTest::qWaitFor([&] { return p->form.chat().lines().size() == 4; }));
+        QCOMPARE(p->form.chat().lines().mid(2).join(QString()), line);
     }
-    QVERIFY(raw.waitFor(packet));
+    const QByteArray rest = "C:" + packet.mid(1448);
+    QVERIFY(raw.waitFor(rest));
+    const QList<QByteArray> lines = raw.readsByPause(wire::Framer::kIdleFlushMs / 2);
+    QVERIFY2(lines.endsWith(rest), qPrintable(lines.last().left(40)));
 }
 
 void TstMultiplayer::leavingDrawerReleasesEveryBoard() {

@@ -1,3 +1,4 @@
+#include "classic_peer.h"
 #include "fake_host.h"
 #include "scripted_prompts.h"
 #include "session_recorder.h"
@@ -33,65 +34,6 @@ struct Participant {
 struct Peer {
     WirePeer control;
     WirePeer drawing;
-};
-
-// The host's writes to one peer, each the bytes it handed to the system at
-// once: what a peer that reads as soon as anything arrives gets as one read.
-struct WriteLog {
-    QList<qint64> sizes;
-
-    void watch(SocketSlots& channel, quint16 peerPort) {
-        for (QTcpSocket* socket : channel.findChildren<QTcpSocket*>())
-            if (socket->peerPort() == peerPort)
-                QObject::connect(socket, &QIODevice::bytesWritten,
-                                 [this](qint64 n) { sizes << n; });
-    }
-    // The received bytes cut where the writes ended.
-    QByteArrayList reads(const QByteArray& received) const {
-        QByteArrayList out;
-        qint64 at = 0;
-        for (qint64 n : sizes) {
-            out << received.mid(at, n);
-            at += n;
-        }
-        if (at < received.size())
-            out << received.mid(at);
-        return out;
-    }
-};
-
-// A peer that knows nothing but the classic protocol: it routes a whole read
-// by its first letter. Only a read of board items is taken apart at "++", and
-// only items of that read's own channel come out of it; any other read is
-// one packet, acted on whole. What such a peer would drop or misread is
-// collected in `lost`.
-struct ClassicPeer {
-    QByteArrayList items;
-    QByteArrayList others;
-    QByteArrayList lost;
-
-    void take(const QByteArray& read) {
-        static const QByteArray drawingItems = "PLE", controlItems = "IG";
-        const QByteArray& kinds = drawingItems.contains(read[0])   ? drawingItems
-                                  : controlItems.contains(read[0]) ? controlItems
-                                                                   : QByteArray();
-        if (kinds.isEmpty()) {
-            // Acted on as one packet: a terminated kind ends at its first "++".
-            if (read.endsWith("++") && read.indexOf("++") != read.size() - 2)
-                lost << read;
-            else
-                others << read;
-            return;
-        }
-        qsizetype at = 0;
-        for (qsizetype end = read.indexOf("++"); end >= 0; end = read.indexOf("++", at)) {
-            const QByteArray piece = read.mid(at, end + 2 - at);
-            at = end + 2;
-            (kinds.contains(piece[0]) ? items : lost) << piece;
-        }
-        if (at < read.size())
-            lost << read.mid(at);
-    }
 };
 
 } // namespace
@@ -193,8 +135,8 @@ void TstSession::startHostChecks() {
     QCOMPARE(p.prompts.messages.size(), 1);
     QTEST(p.prompts.lastTitle(), "title");
     QTEST(p.prompts.lastText(), "text");
-    QCOMPARE(p.session.control().state(0), SocketSlots::Closed);
-    QCOMPARE(p.session.drawing().state(0), SocketSlots::Closed);
+    QCOMPARE(p.session.control().state(0), net::Channel::Closed);
+    QCOMPARE(p.session.drawing().state(0), net::Channel::Closed);
     QCOMPARE(p.session.role(), Role::None);
     QCOMPARE(p.view.called("focusUserName"), user.isEmpty());
 }
@@ -206,8 +148,8 @@ void TstSession::hostingSetsRoleStatusAndRosterRow() {
     QCOMPARE(h->view.status, QString("Host Ready"));
     QVERIFY(!h->view.hostStartShown);
     QVERIFY(h->view.called("ResetRosterWithHost Ann"));
-    QCOMPARE(h->session.control().state(0), SocketSlots::Listening);
-    QCOMPARE(h->session.drawing().state(0), SocketSlots::Listening);
+    QCOMPARE(h->session.control().state(0), net::Channel::Listening);
+    QCOMPARE(h->session.drawing().state(0), net::Channel::Listening);
 
     h->startHost();
     QCOMPARE(h->prompts.lastTitle(), QString("Error"));
@@ -220,7 +162,7 @@ void TstSession::hostingSetsRoleStatusAndRosterRow() {
     QCOMPARE(other.prompts.lastText(),
              QString("Error: Port already in use.\r\nPlease select another port"));
     QVERIFY(other.view.called("focusHostPort"));
-    QCOMPARE(other.session.control().state(0), SocketSlots::Closed);
+    QCOMPARE(other.session.control().state(0), net::Channel::Closed);
 }
 
 void TstSession::welcomeBytesAndSlotNumbers() {
@@ -253,7 +195,7 @@ void TstSession::leavingPeerKeepsItsNumber() {
     QVERIFY(join(c));
     QVERIFY(QTest::qWaitFor([&] { return h->session.controlSlots() == 3; }));
     QCOMPARE(h->session.control().highest(), 3);
-    QCOMPARE(h->session.control().state(2), SocketSlots::Closed);
+    QCOMPARE(h->session.control().state(2), net::Channel::Closed);
 }
 
 void TstSession::stopSendsToConnectedPeersOnlyAndResetsCounters() {
@@ -382,7 +324,7 @@ void TstSession::itemArrivingWhileOneIsHandledIsNotHeldBack() {
     QVERIFY(join(a));
     QVERIFY(QTest::qWaitFor([&] { return h->session.drawSlots() == 1; }));
     QByteArrayList seen;
-    connect(&h->session.drawing(), &SocketSlots::packetArrived, this,
+    connect(&h->session.drawing(), &net::Channel::packetArrived, this,
             [&](int, const QByteArray& packet) {
                 seen << packet;
                 if (seen.size() == 1) {
@@ -465,7 +407,12 @@ void TstSession::classicPeerGetsEverythingWhileItemsShareWrites() {
     QCOMPARE(drawingSide.others, QByteArrayList());
     QCOMPARE(controlSide.lost, QByteArrayList());
     QCOMPARE(controlSide.items, markers);
-    QCOMPARE(controlSide.others, announcements);
+    // The chat line gives way to the rest, which keeps its order.
+    QByteArrayList governing = announcements;
+    governing.removeOne(announcements[1]);
+    QByteArrayList others = controlSide.others;
+    QCOMPARE(others.removeAll(announcements[1]), 1);
+    QCOMPARE(others, governing);
     // The items did share writes: a burst is a few writes, not one per item.
     QVERIFY2(drawingWrites.sizes.size() <= 5,
              qPrintable(QString::number(drawingWrites.sizes.size())));
@@ -479,7 +426,7 @@ void TstSession::droppedPeerLeavesAsIfItSaidSo() {
     QVERIFY(join(a));
     a.control.socket.abort();
     QVERIFY(QTest::qWaitFor([&] { return h->view.called("peerLeft 1"); }));
-    QCOMPARE(h->session.control().state(1), SocketSlots::Closed);
+    QCOMPARE(h->session.control().state(1), net::Channel::Closed);
 }
 
 // ---------------------------------------------------------------- client side
@@ -530,7 +477,7 @@ void TstSession::clientWelcomeInOneOrTwoReads() {
     QCOMPARE(c.session.role(), Role::None);
     QVERIFY(c.view.hostOnlyShown && c.view.connectShown);
     QVERIFY(c.view.called("Lock false 0"));
-    QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
+    QCOMPARE(c.session.control().state(0), net::Channel::Closed);
 }
 
 // A packet without an end mark handed over in two pieces further apart than
@@ -612,7 +559,7 @@ void TstSession::clientConnectValidation() {
     QTEST(c.prompts.lastText(), "text");
     QCOMPARE(c.view.flagged.size(), flags);
     QVERIFY(c.view.connectShown);
-    QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
+    QCOMPARE(c.session.control().state(0), net::Channel::Closed);
 }
 
 void TstSession::clientConnectRefusedReturnsToIdle_data() {
@@ -642,7 +589,7 @@ void TstSession::clientConnectRefusedReturnsToIdle() {
     QTest::qWait(20);
     QCOMPARE(c.view.status, QString("Disconnected"));
     QVERIFY(c.view.connectShown);
-    QCOMPARE(c.session.control().state(0), SocketSlots::Closed);
+    QCOMPARE(c.session.control().state(0), net::Channel::Closed);
 }
 
 void TstSession::clientHostDropReturnsToIdle() {
@@ -708,7 +655,7 @@ void TstSession::hostingWhileClientLeavesTheOldHostFirst() {
     QCOMPARE(c.session.role(), Role::Host);
     QCOMPARE(c.view.status, QString("Host Ready"));
     QVERIFY(c.view.hostOnlyShown);
-    QCOMPARE(c.session.drawing().state(0), SocketSlots::Listening);
+    QCOMPARE(c.session.drawing().state(0), net::Channel::Listening);
 }
 
 void TstSession::connectingWhileHostingStopsTheSessionFirst() {

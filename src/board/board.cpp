@@ -60,6 +60,7 @@ void Board::setZoom(int factor) {
 // itself out again for the board's size.
 void Board::resetBoardTo(const QImage& picture) {
     m_map.setPicture(picture);
+    emit wiped();
     emit changed(m_map.rect());
     emit boardResized(m_map.size());
 }

@@ -206,6 +206,9 @@ class Board : public QObject {
     void toolColourChanged(Tool tool, std::uint32_t colour);
     // The zoom factor changed (zoom, map, load).
     void zoomChanged(int factor);
+    // Everything drawn is gone: the board shows a clean picture again (a
+    // clear, a zoom, a map, a loaded board).
+    void wiped();
 
   private:
     bool isHost() const;

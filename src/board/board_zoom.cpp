@@ -31,9 +31,11 @@ void Board::imgClear_Click() {
     if (m_zoomFactor != 1) {
         // The board keeps its size and its place in the frame.
         showChange(m_map.stretchFrom(m_eraseGuide.image(), m_eraseGuide.rect(), m_map.rect()));
+        emit wiped();
     } else {
         const QSize before = m_map.size();
         m_map.setPicture(m_eraseGuide.picture());
+        emit wiped();
         emit changed(m_map.rect());
         if (m_map.size() != before)
             emit boardResized(m_map.size());

@@ -1,7 +1,7 @@
 #include "chat/chat.h"
 
+#include "session/chat_history.h"
 #include "session/link.h"
-#include "session/story.h"
 #include "wire/messages.h"
 
 #include <QPointer>

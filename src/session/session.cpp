@@ -70,15 +70,18 @@ std::uint32_t statusColour(ConnectionState state) {
 
 Session::Session(QObject* parent)
     : QObject(parent), tcp1(QStringLiteral("tcp1")), tcpDraw(QStringLiteral("tcpDraw")) {
-    connect(&tcp1, &SocketSlots::connectionRequest, this, &Session::tcp1_ConnectionRequest);
-    connect(&tcpDraw, &SocketSlots::connectionRequest, this, &Session::tcpDraw_ConnectionRequest);
-    connect(&tcp1, &SocketSlots::packetArrived, this, &Session::tcp1_DataArrival);
-    connect(&tcp1, &SocketSlots::packetContinued, this, &Session::tcp1_DataContinued);
-    connect(&tcpDraw, &SocketSlots::packetArrived, this, &Session::tcpDraw_DataArrival);
-    connect(&tcp1, &SocketSlots::dropped, this, &Session::tcp1_Dropped);
-    connect(&tcp1, &SocketSlots::connectFailed, this, &Session::tcp1_ConnectFailed);
-    connect(&tcpDraw, &SocketSlots::connectFailed, this, &Session::tcpDraw_ConnectFailed);
-    connect(&tcpDraw, &SocketSlots::dropped, this, [this](int slot) {
+    connect(&tcp1, &net::Channel::connectionRequest, this, &Session::tcp1_ConnectionRequest);
+    connect(&tcpDraw, &net::Channel::connectionRequest, this, &Session::tcpDraw_ConnectionRequest);
+    connect(&tcp1, &net::Channel::packetArrived, this, &Session::tcp1_DataArrival);
+    connect(&tcp1, &net::Channel::packetContinued, this, &Session::tcp1_DataContinued);
+    connect(&tcpDraw, &net::Channel::packetArrived, this, &Session::tcpDraw_DataArrival);
+    connect(&tcp1, &net::Channel::dropped, this, &Session::tcp1_Dropped);
+    connect(&tcp1, &net::Channel::connectFailed, this, &Session::tcp1_ConnectFailed);
+    connect(&tcpDraw, &net::Channel::connectFailed, this, &Session::tcpDraw_ConnectFailed);
+    // A client's strokes follow the markers and icons it sent before them.
+    connect(&tcpDraw, &net::Channel::connected, this,
+            [this](int slot) { tcpDraw.follow(slot, tcp1, slot); });
+    connect(&tcpDraw, &net::Channel::dropped, this, [this](int slot) {
         // A peer's drawing connection went away: nothing to announce, just
         // stop sending to it.
         if (slot > 0) {
@@ -142,10 +145,10 @@ void Session::StartHost(const SessionForm& form) {
         return;
     }
     switch (tcp1.state(0)) {
-    case SocketSlots::Listening:
+    case net::Channel::Listening:
         fail(kError, QStringLiteral("Already hosting session on specified port"));
         return;
-    case SocketSlots::Connected:
+    case net::Channel::Connected:
         if (portNumber(form.joinPort) == std::int32_t(tcp1.remotePort(0))) {
             fail(kError, QStringLiteral("Already connected to a session on specified port"));
             return;
@@ -154,7 +157,7 @@ void Session::StartHost(const SessionForm& form) {
         break;
     default:
         // A connection attempt still in progress is abandoned as well.
-        if (tcp1.state(0) == SocketSlots::Connecting || m_role != Role::None)
+        if (tcp1.state(0) == net::Channel::Connecting || m_role != Role::None)
             DisconnectAll();
         break;
     }
@@ -196,8 +199,8 @@ void Session::StartHost(const SessionForm& form) {
         return;
     }
 
-    tcp1.clearRefused();
-    tcpDraw.clearRefused();
+    for (net::Channel* channel : {&tcp1, &tcpDraw})
+        channel->clearRefused();
     const bool wasFull = storyFull();
     m_late.clear();
     m_role = Role::Host;
@@ -216,13 +219,17 @@ void Session::tcp1_ConnectionRequest(int slot) {
     const int n = ++intControlSlots;
     if (!tcp1.accept(n))
         return;
-    // The welcome pair goes as one: anything sent to every peer while events
-    // run (a roster after another peer left, a chat line) would otherwise
-    // come between the two, and a newcomer that reads "S:Connected++" as the
-    // end of a packet without end mark never hears that it is connected.
+    // The welcome pair, then nothing until the newcomer has taken it in: a
+    // receiver of the classic protocol acts on a read as a whole, and one
+    // that read "S:Connected++" with a marker or a roster behind it would
+    // never hear that it is connected.
     tcp1.send(n, wire::Welcome{m_boardMap, m_boardZoom}.encode());
     if (!tcp1.send(n, wire::SessionStatus{true}.encode()))
         return;
+    tcp1.pauseAfterLast(n, wire::Framer::kSenderPauseMs);
+    // Somebody is drawing: the newcomer's board is locked too.
+    if (m_boardLocked)
+        tcp1.send(n, wire::Lock{true}.encode());
     m_late.welcomed(n);
     letEventsRun();
 }
@@ -243,13 +250,13 @@ void Session::tcpDraw_ConnectionRequest(int slot) {
 
 void Session::Connect(const SessionForm& form) {
     m_reconnect.stop();
-    if (tcp1.state(0) == SocketSlots::Connected) {
+    if (tcp1.state(0) == net::Channel::Connected) {
         if (portNumber(form.joinPort) == std::int32_t(tcp1.remotePort(0)))
             return;
     }
     // Leave whatever role this participant has now: a host stops, a client
     // says goodbye to its old host.
-    if (m_role != Role::None || tcp1.state(0) != SocketSlots::Closed)
+    if (m_role != Role::None || tcp1.state(0) != net::Channel::Closed)
         DisconnectAll();
     tcp1.close(0);
 
@@ -454,17 +461,14 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
         return;
     switch (letter) {
     case 'C': {
-        // The line is already shown and passed on: its rest follows it, at
-        // each peer right behind what it was sent of the line when nothing
-        // else went to that peer since, else as a line of its own.
+        // The line is already shown and passed on: its rest goes on as a
+        // line of its own, which every reader takes as a line. Newcomers get
+        // the whole line in their history.
         const QByteArray rest = packet.mid(earlier);
         if (m_role == Role::Host) {
             m_late.chat().extend(slot, rest);
-            const QByteArray soFar = packet.left(earlier);
             QPointer<Session> alive(this);
-            for (int i = 1; alive && i <= tcp1.highest(); ++i)
-                if (!m_late.extendWaitingLine(i, soFar, rest) && !tcp1.sendRest(i, soFar, rest))
-                    sendTo(tcp1, i, wire::Chat{QString()}.encode() + rest);
+            sendToAll(tcp1, wire::Chat{wire::decodeText(rest)}.encode(), 1);
             if (!alive)
                 return;
         }
@@ -490,26 +494,37 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
 void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
     if (packet.isEmpty() || !wire::isDrawingKind(packet[0]))
         return;
+    // The host sent a zoom or a map before this item; its end is known only
+    // when the control channel's idle rule runs, but the item must be drawn
+    // on the board it reset.
+    if (slot == 0 && wire::resetsBoard(tcp1.pendingLetter(0))) {
+        QPointer<Session> alive(this);
+        tcp1.deliverPending(0);
+        if (!alive)
+            return;
+    }
     receiveItem(tcpDraw, slot, packet);
 }
 
-void Session::receiveItem(SocketSlots& channel, int slot, const QByteArray& packet) {
+void Session::receiveItem(net::Channel& channel, int slot, const QByteArray& packet) {
     // An item that does not parse is not drawn or kept, but passed on as
     // it came.
     std::optional<std::uint64_t> number;
     if (const auto item = wire::decodeItem(packet)) {
-        number = record(packet, *item, slot);
+        // Kept as the board draws it: only while live.
+        if (isLive())
+            number = record(packet, *item, slot);
         emit itemReceived(*item, slot);
     }
     forward(channel, slot, packet, number);
 }
 
-void Session::forward(SocketSlots& channel, int fromSlot, const QByteArray& packet,
+void Session::forward(net::Channel& channel, int fromSlot, const QByteArray& packet,
                       std::optional<std::uint64_t> number) {
     if (m_role != Role::Host || fromSlot == 0 || channel.highest() < 2)
         return;
     // No pass of the event loop here: the items of this turn leave together
-    // when it ends (see SocketSlots::sendToAll), where a pass after each item
+    // when it ends (see net::Channel::sendToAll), where a pass after each item
     // cost a write per item per peer, more than all the rest of the host's
     // work. The read of a socket is bounded per turn, so the window still gets
     // its turn between the chunks of a long burst.
@@ -520,7 +535,7 @@ void Session::PeerLeaving(int slot) {
     m_late.forget(slot);
     tcp1.close(slot);
     for (int i = 1; i <= tcpDraw.highest(); ++i)
-        if (tcpDraw.state(i) == SocketSlots::Closing)
+        if (tcpDraw.state(i) == net::Channel::Closing)
             tcpDraw.close(i);
     emit peerLeft(slot);
 }
@@ -552,12 +567,12 @@ void Session::tcp1_Dropped(int slot) {
 
 // Each send loop reaches every slot first and then lets events run once,
 // which also lets the items among its packets leave (see
-// SocketSlots::sendToAll): a pass after each send cost more than the send and
+// net::Channel::sendToAll): a pass after each send cost more than the send and
 // kept the last peers of a full session waiting on the first.
 
 void Session::sendItemToEveryone(const wire::BoardItem& item) {
     const QByteArray packet = wire::encode(item);
-    SocketSlots& channel = wire::channelOf(packet) == wire::Channel::Drawing ? tcpDraw : tcp1;
+    net::Channel& channel = wire::channelOf(packet) == wire::Channel::Drawing ? tcpDraw : tcp1;
     const std::optional<std::uint64_t> number = record(packet, item, 0);
     if (sendToAll(channel, packet, 0, -1, number))
         letEventsRun();
@@ -597,24 +612,20 @@ void Session::DisconnectAll() {
         if (!alive)
             return;
     }
-    for (int i = 1; i <= tcp1.highest(); ++i) {
-        if (tcp1.send(i, wire::SessionStatus{false}.encode())) {
-            letEventsRun();
-            if (!alive)
-                return;
-        }
-        tcp1.close(i);
+    // Every peer hears the end of the session at once, whatever still waited
+    // for it: a client that does not hear it tries to come back.
+    for (int i = 1; alive && i <= tcp1.highest(); ++i)
+        tcp1.sendLast(i, wire::SessionStatus{false}.encode());
+    if (!alive)
+        return;
+    for (net::Channel* channel : {&tcp1, &tcpDraw}) {
+        while (channel->highest() > 0)
+            channel->destroyHighest();
+        channel->close(0);
+        channel->clearRefused();
     }
-    while (tcp1.highest() > 0)
-        tcp1.destroyHighest();
-    while (tcpDraw.highest() > 0)
-        tcpDraw.destroyHighest();
     intControlSlots = 0;
     intDrawSlots = 0;
-    tcp1.close(0);
-    tcpDraw.close(0);
-    tcp1.clearRefused();
-    tcpDraw.clearRefused();
     m_late.clear();
     setState(ConnectionState::Disconnected);
     m_role = Role::None;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "net/channel.h"
+#include "session/latecomers.h"
 #include "session/link.h"
-#include "session/reconnect.h"
-#include "session/replay.h"
-#include "session/slots.h"
+#include "session/reconnector.h"
 #include "wire/messages.h"
 
 #include <QList>
@@ -79,6 +79,8 @@ class Session : public QObject, public SessionLink {
     // newcomer is welcomed with them, and a welcome is compared with them.
     void setBoardMap(const QString& map) { m_boardMap = map; }
     void setBoardZoom(int factor) { m_boardZoom = factor; }
+    // Whether somebody draws: a newcomer is told so after its welcome.
+    void setBoardLocked(bool locked) { m_boardLocked = locked; }
     QString boardMap() const { return m_boardMap; }
     int boardZoom() const { return m_boardZoom; }
 
@@ -95,8 +97,8 @@ class Session : public QObject, public SessionLink {
     // closes its slots, and refuses its address on both channels until
     // hosting stops. Its row goes as if it had left.
     void RemovePeer(int controlSlot);
-    // At the host: the board was reset without a packet to the peers (a
-    // board loaded from a file): the story starts again.
+    // The board was wiped back to its clean map (a clear, a zoom, a map, a
+    // loaded board, here or from the host): its story starts again.
     void resetStory();
 
     // SessionLink
@@ -118,8 +120,8 @@ class Session : public QObject, public SessionLink {
     Reconnector& reconnector() { return m_reconnect; }
     std::int16_t controlSlots() const { return intControlSlots; }
     std::int16_t drawSlots() const { return intDrawSlots; }
-    SocketSlots& control() { return tcp1; }
-    SocketSlots& drawing() { return tcpDraw; }
+    net::Channel& control() { return tcp1; }
+    net::Channel& drawing() { return tcpDraw; }
 
   signals:
     // The status label and the panels' buttons follow the state.
@@ -173,22 +175,22 @@ class Session : public QObject, public SessionLink {
     void ApplySessionStatus(bool connected);
     void ApplyWelcome(const wire::Welcome& welcome);
     void PeerLeaving(int slot);
-    void forward(SocketSlots& channel, int fromSlot, const QByteArray& packet,
+    void forward(net::Channel& channel, int fromSlot, const QByteArray& packet,
                  std::optional<std::uint64_t> number);
     // Sends on one slot, behind a newcomer's replay where that is running.
-    bool sendTo(SocketSlots& channel, int slot, const QByteArray& packet,
+    bool sendTo(net::Channel& channel, int slot, const QByteArray& packet,
                 std::optional<std::uint64_t> number = std::nullopt);
     // Sends to every connected slot from `first` up but `except` (-1: none),
-    // as SocketSlots::sendToAll does, but behind the replay of a newcomer
+    // as net::Channel::sendToAll does, but behind the replay of a newcomer
     // whose replay runs; returns whether any slot took it.
-    bool sendToAll(SocketSlots& channel, const QByteArray& packet, int first, int except = -1,
+    bool sendToAll(net::Channel& channel, const QByteArray& packet, int first, int except = -1,
                    std::optional<std::uint64_t> number = std::nullopt);
     // At the host: an item it drew goes into the story (its number in it, if
     // kept); a clear, zoom or map it sends starts the story again.
     std::optional<std::uint64_t> record(const QByteArray& packet, const wire::BoardItem& item,
                                         int source);
     // A board item from a slot: drawn, kept in the story and passed on.
-    void receiveItem(SocketSlots& channel, int slot, const QByteArray& packet);
+    void receiveItem(net::Channel& channel, int slot, const QByteArray& packet);
     void noteAnnouncement(const QByteArray& packet);
     void noteStoryFull(bool wasFull);
     void beginReconnecting();
@@ -198,8 +200,8 @@ class Session : public QObject, public SessionLink {
     void showDataError(char kind);
     bool ownStroke() const { return m_ownStroke && m_ownStroke(); }
 
-    SocketSlots tcp1;
-    SocketSlots tcpDraw;
+    net::Channel tcp1;
+    net::Channel tcpDraw;
     std::int16_t intControlSlots = 0;
     std::int16_t intDrawSlots = 0;
     // `strSession`: the role, and the status label's state.
@@ -212,6 +214,7 @@ class Session : public QObject, public SessionLink {
     QString m_connectTarget; // "address:port" of the attempt in progress, for messages
     QString m_boardMap;
     int m_boardZoom = 1;
+    bool m_boardLocked = false;
     quint16 m_drawPort = kDrawPort;
     std::function<bool()> m_ownStroke;
     // At the host: newcomers and what they are sent. The chat line being

@@ -21,8 +21,6 @@ QString Session::statusCaption() const {
 
 std::optional<std::uint64_t> Session::record(const QByteArray& packet, const wire::BoardItem& item,
                                              int source) {
-    if (m_role != Role::Host)
-        return std::nullopt;
     const bool wasFull = storyFull();
     const auto number = m_late.story().record(packet, item, source);
     noteStoryFull(wasFull);
@@ -36,8 +34,6 @@ void Session::noteStoryFull(bool wasFull) {
 }
 
 void Session::resetStory() {
-    if (m_role != Role::Host)
-        return;
     const bool wasFull = storyFull();
     m_late.story().reset();
     noteStoryFull(wasFull);
@@ -46,14 +42,13 @@ void Session::resetStory() {
 void Session::noteAnnouncement(const QByteArray& packet) {
     if (m_role != Role::Host || packet.isEmpty())
         return;
-    if (wire::resetsBoard(packet[0])) {
-        resetStory();
+    if (wire::resetsBoard(packet[0]))
         m_late.resetSent();
-    } else if (packet[0] == 'C')
+    else if (packet[0] == 'C')
         m_late.chat().add(packet, m_chatFrom);
 }
 
-bool Session::sendToAll(SocketSlots& channel, const QByteArray& packet, int first, int except,
+bool Session::sendToAll(net::Channel& channel, const QByteArray& packet, int first, int except,
                         std::optional<std::uint64_t> number) {
     if (m_role != Role::Host || !m_late.holdsBack(packet))
         return channel.sendToAll(packet, first, except);
@@ -66,7 +61,7 @@ bool Session::sendToAll(SocketSlots& channel, const QByteArray& packet, int firs
     return sent;
 }
 
-bool Session::sendTo(SocketSlots& channel, int slot, const QByteArray& packet,
+bool Session::sendTo(net::Channel& channel, int slot, const QByteArray& packet,
                      std::optional<std::uint64_t> number) {
     if (m_role != Role::Host || slot == 0)
         return channel.send(slot, packet);
@@ -86,10 +81,9 @@ void Session::RemovePeer(int controlSlot) {
     }
     const int drawingSlot = m_late.drawingPartner(controlSlot);
     m_late.forget(controlSlot);
-    // It hears the end of the session, as when the host stops, so it does
-    // not try to come back; the close lets that leave first.
-    tcp1.send(controlSlot, wire::SessionStatus{false}.encode());
-    tcp1.close(controlSlot);
+    // It hears the end of the session at once, as when the host stops, so
+    // it does not try to come back.
+    tcp1.sendLast(controlSlot, wire::SessionStatus{false}.encode());
     if (drawingSlot > 0)
         tcpDraw.close(drawingSlot);
     emit peerLeft(controlSlot);
@@ -108,7 +102,7 @@ void Session::beginReconnecting() {
 
 void Session::tryReconnect() {
     // A try that reached the host waits for its welcome.
-    if (tcp1.state(0) == SocketSlots::Connected)
+    if (tcp1.state(0) == net::Channel::Connected)
         return;
     tcp1.close(0);
     tcp1.connectTo(m_joined.joinAddress, m_joinedPort);

@@ -9,7 +9,6 @@
 #include <QPoint>
 #include <QRect>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -138,34 +137,6 @@ class BoardStory {
     QPoint m_current{0, 0};
     bool m_full = false;
     std::uint64_t m_next = 0;
-};
-
-// The last chat lines of a session, as the host passed them on: "C:" packets
-// exactly as they went to the peers.
-class ChatHistory {
-  public:
-    static constexpr std::size_t kMaxLines = 100;
-    // Each packet waits for its pacing gap in the newcomer's outbox; the
-    // bound keeps that queue far below the outbox's own limit.
-    static constexpr qsizetype kMaxBytes = 64 * 1024;
-
-    // A line passed on; `from` is the control slot it came from (0: the host).
-    void add(const QByteArray& packet, int from);
-    // The late rest of the line last passed on from `from`; without such a
-    // line it is a line of its own.
-    void extend(int from, const QByteArray& rest);
-    void clear();
-    std::vector<QByteArray> lines() const;
-    qsizetype bytes() const { return m_bytes; }
-
-  private:
-    void trim();
-    struct Line {
-        QByteArray packet;
-        int from = 0;
-    };
-    std::deque<Line> m_lines;
-    qsizetype m_bytes = 0;
 };
 
 } // namespace kelvarn

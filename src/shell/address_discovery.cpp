@@ -1,7 +1,7 @@
 #include "shell/address_discovery.h"
 
 #include "common/platform.h"
-#include "session/slots.h"
+#include "net/channel.h"
 
 #include <QPointer>
 
@@ -36,7 +36,7 @@ void AddressDiscovery::setLocalAddressSource(std::function<QString()> source) {
 }
 
 QString AddressDiscovery::localAddress() const {
-    return m_localAddress ? m_localAddress() : SocketSlots::localAddress();
+    return m_localAddress ? m_localAddress() : net::Channel::localAddress();
 }
 
 QString AddressDiscovery::lastLine(const QByteArray& body) {

@@ -35,7 +35,7 @@ class AddressDiscovery final : public QObject {
     void setLookupServer(const QString& server);
     // The full address of the lookup request, empty when there is no server.
     QUrl lookupUrl() const { return m_url; }
-    // The machine's own address; SocketSlots::localAddress() unless replaced.
+    // The machine's own address; net::Channel::localAddress() unless replaced.
     void setLocalAddressSource(std::function<QString()> source);
 
     // "Form Load", "Local IP" or "External IP"; any other text does nothing.

@@ -61,8 +61,7 @@ class MainBoardAccess final : public BoardAccess {
     void setMapListText(const QString& name) override { m_maps.setMapText(name); }
     QImage catalogPicture(const QString& name) const override { return mapPicture(name); }
     void loadBoard(const QImage& picture, const QImage& eraseGuide) override {
-        if (m_board.loadPicture(picture, eraseGuide))
-            m_window.session().resetStory();
+        m_board.loadPicture(picture, eraseGuide);
     }
     void layoutBoard() override {
         m_window.LayoutMainWindow();
@@ -157,6 +156,9 @@ void frmKelvarn::wireSession() {
     // What the session tells newcomers and compares welcomes with.
     connect(m_maps, &MapSelection::mapTextChanged, s, &Session::setBoardMap);
     connect(m_board, &Board::zoomChanged, s, &Session::setBoardZoom);
+    connect(m_board, &Board::lockChanged, s, &Session::setBoardLocked);
+    // The story of the board starts again wherever the board was wiped.
+    connect(m_board, &Board::wiped, s, &Session::resetStory);
     s->setBoardZoom(m_board->zoomFactor());
     s->setOwnStrokeQuery([this] { return m_board->lockRequested(); });
 }

@@ -40,6 +40,8 @@ class Framer {
     // that one, and the whole packet comes out again with this count set.
     qsizetype continued() const { return m_reported; }
     bool hasPending() const { return m_pendingOpen; }
+    // The kind letter of the pending packet, 0 for none.
+    char pendingLetter() const { return m_pendingOpen && !m_buffer.isEmpty() ? m_buffer[0] : 0; }
     // Bytes held, complete or not.
     qsizetype buffered() const { return m_buffer.size(); }
     // How many times the buffer was discarded for growing too large.

@@ -1,4 +1,4 @@
-#include "session/reconnect.h"
+#include "session/reconnector.h"
 
 #include <QTimer>
 

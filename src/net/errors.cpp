@@ -1,4 +1,4 @@
-#include "session/errors.h"
+#include "net/errors.h"
 
 #include <array>
 
