@@ -4,8 +4,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -35,6 +37,8 @@ class RelayWorker : public QObject {
         return m_server->listen(QHostAddress::LocalHost, 0) ? m_server->serverPort() : 0;
     }
 
+    void setDelay(int ms) { m_delayMs = ms; }
+
     void setHeld(bool held) {
         m_held = held;
         for (auto& link : m_links)
@@ -62,11 +66,18 @@ class RelayWorker : public QObject {
 
   private:
     // One connection as two sockets, with what is kept for each side.
+    // Bytes on their way, and when they may arrive.
+    struct Late {
+        qint64 due;
+        QByteArray bytes;
+    };
     struct Link {
         QTcpSocket* player = nullptr;
         QTcpSocket* host = nullptr;
         QByteArray toHost;
         QByteArray toPlayer;
+        std::deque<Late> lateToHost;
+        std::deque<Late> lateToPlayer;
         bool playerGone = false;
         bool hostGone = false;
     };
@@ -79,15 +90,21 @@ class RelayWorker : public QObject {
             l->player = player;
             player->setParent(this);
             l->host = new QTcpSocket(this);
-            const auto keep = [this, l](QTcpSocket* from, QByteArray& into) {
+            const auto keep = [this, l](QTcpSocket* from, QByteArray& into,
+                                        std::deque<Late>& late) {
+                if (m_delayMs > 0) {
+                    late.push_back({nowMs() + m_delayMs, from->readAll()});
+                    deliverLate(*l);
+                    return;
+                }
                 into += from->readAll();
                 lastTraffic = nowMs();
                 pump(*l);
             };
             QObject::connect(player, &QTcpSocket::readyRead, this,
-                             [l, keep] { keep(l->player, l->toHost); });
+                             [l, keep] { keep(l->player, l->toHost, l->lateToHost); });
             QObject::connect(l->host, &QTcpSocket::readyRead, this,
-                             [l, keep] { keep(l->host, l->toPlayer); });
+                             [l, keep] { keep(l->host, l->toPlayer, l->lateToPlayer); });
             QObject::connect(l->host, &QTcpSocket::connected, this, [this, l] { pump(*l); });
             QObject::connect(player, &QTcpSocket::disconnected, this, [this, l] {
                 l->playerGone = true;
@@ -106,6 +123,29 @@ class RelayWorker : public QObject {
         }
     }
 
+    // What is due passes on; the rest is looked at again when it is.
+    void deliverLate(Link& l) {
+        const qint64 now = nowMs();
+        qint64 next = -1;
+        for (auto [late, into] :
+             {std::pair{&l.lateToHost, &l.toHost}, std::pair{&l.lateToPlayer, &l.toPlayer}}) {
+            while (!late->empty() && late->front().due <= now) {
+                *into += late->front().bytes;
+                late->pop_front();
+            }
+            if (!late->empty() && (next < 0 || late->front().due < next))
+                next = late->front().due;
+        }
+        lastTraffic = now;
+        pump(l);
+        if (next >= 0)
+            QTimer::singleShot(int(std::max<qint64>(1, next - now)), this, [this, &l] {
+                for (const auto& link : m_links)
+                    if (link.get() == &l)
+                        deliverLate(l);
+            });
+    }
+
     // Passes on what is kept, unless held; a side that has gone is followed
     // once all it sent has been passed on.
     void pump(Link& l) {
@@ -121,15 +161,16 @@ class RelayWorker : public QObject {
             l.toPlayer.clear();
             lastTraffic = nowMs();
         }
-        if (l.playerGone && l.toHost.isEmpty())
+        if (l.playerGone && l.toHost.isEmpty() && l.lateToHost.empty())
             l.host->disconnectFromHost();
-        if (l.hostGone && l.toPlayer.isEmpty())
+        if (l.hostGone && l.toPlayer.isEmpty() && l.lateToPlayer.empty())
             l.player->disconnectFromHost();
     }
 
     QTcpServer* m_server = nullptr;
     quint16 m_target = 0;
     bool m_held = false;
+    int m_delayMs = 0;
     std::vector<std::unique_ptr<Link>> m_links;
 };
 
@@ -157,6 +198,11 @@ bool Relay::start(quint16 targetPort) {
 
 int Relay::connections() const {
     return m_worker->connections;
+}
+
+void Relay::setDelay(int ms) {
+    QMetaObject::invokeMethod(
+        m_worker, [this, ms] { m_worker->setDelay(ms); }, Qt::BlockingQueuedConnection);
 }
 
 void Relay::hold() {

@@ -31,6 +31,10 @@ class Relay {
     // Connections relayed so far.
     int connections() const;
 
+    // Everything takes this long to pass, in each direction: half of a
+    // round trip. What is sent close together arrives close together.
+    void setDelay(int ms);
+
     // From the moment hold() returns, nothing passes in either direction
     // until release() lets through, in order, all that was kept.
     void hold();
