@@ -45,7 +45,7 @@ namespace {
 constexpr double kLatencyRate = 200;        // items per second of the latency run
 constexpr double kHeldP99Us = 20'000;       // above this a queue is building up
 constexpr double kFirstRate = 250;          // the search doubles from here
-constexpr double kRateCap = 64'000;         // and stops here
+constexpr double kRateCap = 16'384'000;     // and stops here: past any rate a host holds
 constexpr auto kDrain = 3000ms;             // wait for stragglers after the last send
 constexpr int kWatchdogMs = 10 * 60 * 1000; // one host, one size: never longer than this
 

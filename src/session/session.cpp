@@ -177,13 +177,16 @@ void Session::StartHost(const SessionForm& form) {
         fail(kProgramName, error->text());
         return;
     }
-    auto failure = tcp1.listen(std::get<quint16>(port));
-    if (!failure) {
-        failure = tcpDraw.listen(m_drawPort);
-        // Without its drawing channel the session is useless; close the
-        // control listener again so that another try starts clean.
-        if (failure)
+    // Without either channel the session is useless: a listener that came
+    // up is closed again, so that another try starts clean.
+    std::optional<ErrorInfo> failure;
+    for (auto [channel, listenPort] :
+         {std::pair{&tcp1, std::get<quint16>(port)}, std::pair{&tcpDraw, m_drawPort}}) {
+        failure = channel->listen(listenPort);
+        if (failure) {
             tcp1.close(0);
+            break;
+        }
     }
     if (failure) {
         if (failure->number == errors::kAddressInUse) {
@@ -460,21 +463,9 @@ void Session::tcp1_DataContinued(int slot, const QByteArray& packet, qsizetype e
     if (!acceptedFrom(slot, letter))
         return;
     switch (letter) {
-    case 'C': {
-        // The line is already shown and passed on: its rest goes on as a
-        // line of its own, which every reader takes as a line. Newcomers get
-        // the whole line in their history.
-        const QByteArray rest = packet.mid(earlier);
-        if (m_role == Role::Host) {
-            m_late.chat().extend(slot, rest);
-            QPointer<Session> alive(this);
-            sendToAll(tcp1, wire::Chat{wire::decodeText(rest)}.encode(), 1);
-            if (!alive)
-                return;
-        }
-        emit chatRestReceived(wire::decodeText(rest), slot);
+    case 'C':
+        relayChatRest(slot, packet.mid(earlier));
         break;
-    }
     case 'N':
         if (m_role == Role::Host && slot > 0)
             if (const auto name = wire::UserName::decode(packet))
@@ -504,31 +495,6 @@ void Session::tcpDraw_DataArrival(int slot, const QByteArray& packet) {
             return;
     }
     receiveItem(tcpDraw, slot, packet);
-}
-
-void Session::receiveItem(net::Channel& channel, int slot, const QByteArray& packet) {
-    // An item that does not parse is not drawn or kept, but passed on as
-    // it came.
-    std::optional<std::uint64_t> number;
-    if (const auto item = wire::decodeItem(packet)) {
-        // Kept as the board draws it: only while live.
-        if (isLive())
-            number = record(packet, *item, slot);
-        emit itemReceived(*item, slot);
-    }
-    forward(channel, slot, packet, number);
-}
-
-void Session::forward(net::Channel& channel, int fromSlot, const QByteArray& packet,
-                      std::optional<std::uint64_t> number) {
-    if (m_role != Role::Host || fromSlot == 0 || channel.highest() < 2)
-        return;
-    // No pass of the event loop here: the items of this turn leave together
-    // when it ends (see net::Channel::sendToAll), where a pass after each item
-    // cost a write per item per peer, more than all the rest of the host's
-    // work. The read of a socket is bounded per turn, so the window still gets
-    // its turn between the chunks of a long burst.
-    sendToAll(channel, packet, 1, fromSlot, number);
 }
 
 void Session::PeerLeaving(int slot) {
@@ -561,37 +527,6 @@ void Session::tcp1_Dropped(int slot) {
         tcp1.close(0);
         setState(ConnectionState::Disconnected);
     }
-}
-
-// ---------------------------------------------------------------- sending
-
-// Each send loop reaches every slot first and then lets events run once,
-// which also lets the items among its packets leave (see
-// net::Channel::sendToAll): a pass after each send cost more than the send and
-// kept the last peers of a full session waiting on the first.
-
-void Session::sendItemToEveryone(const wire::BoardItem& item) {
-    const QByteArray packet = wire::encode(item);
-    net::Channel& channel = wire::channelOf(packet) == wire::Channel::Drawing ? tcpDraw : tcp1;
-    const std::optional<std::uint64_t> number = record(packet, item, 0);
-    if (sendToAll(channel, packet, 0, -1, number))
-        letEventsRun();
-}
-
-void Session::announceToPeers(const wire::Message& message) {
-    if (m_role != Role::Host)
-        return;
-    const QByteArray packet = wire::encode(message);
-    noteAnnouncement(packet);
-    if (sendToAll(tcp1, packet, 1))
-        letEventsRun();
-}
-
-void Session::tellHost(const wire::Message& message) {
-    if (m_role == Role::Host || !tcp1.isConnected(0))
-        return;
-    if (tcp1.send(0, wire::encode(message)))
-        letEventsRun();
 }
 
 // ---------------------------------------------------------------- leaving
@@ -632,6 +567,53 @@ void Session::DisconnectAll() {
     emit rosterEmptied();
     // With the role gone this only frees this board; nothing is sent.
     emit lockReceived(false, 0);
+}
+
+QString storyFullNote() {
+    return QStringLiteral("Late joiners see part only");
+}
+
+QString Session::statusCaption() const {
+    if (m_state == ConnectionState::HostReady && storyFull())
+        return statusText(m_state) + '\n' + storyFullNote();
+    return statusText(m_state);
+}
+
+// ---------------------------------------------------------------- sending a peer away
+
+void Session::RemovePeer(int controlSlot) {
+    if (m_role != Role::Host || controlSlot < 1 || controlSlot > tcp1.highest())
+        return;
+    const QHostAddress address = tcp1.peerAddress(controlSlot);
+    for (net::Channel* channel : {&tcp1, &tcpDraw})
+        channel->refuseFrom(address);
+    const int drawingSlot = m_late.drawingPartner(controlSlot);
+    m_late.forget(controlSlot);
+    // It hears the end of the session at once, as when the host stops, so
+    // it does not try to come back.
+    tcp1.sendLast(controlSlot, wire::SessionStatus{false}.encode());
+    if (drawingSlot > 0)
+        tcpDraw.close(drawingSlot);
+    emit peerLeft(controlSlot);
+}
+
+// ---------------------------------------------------------------- coming back
+
+void Session::beginReconnecting() {
+    tcp1.close(0);
+    tcpDraw.close(0);
+    m_role = Role::None;
+    setState(ConnectionState::Reconnecting);
+    emit lockReceived(false, 0);
+    m_reconnect.start();
+}
+
+void Session::tryReconnect() {
+    // A try that reached the host waits for its welcome.
+    if (tcp1.state(0) == net::Channel::Connected)
+        return;
+    tcp1.close(0);
+    tcp1.connectTo(m_joined.joinAddress, m_joinedPort);
 }
 
 } // namespace kelvarn

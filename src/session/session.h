@@ -191,7 +191,10 @@ class Session : public QObject, public SessionLink {
                                         int source);
     // A board item from a slot: drawn, kept in the story and passed on.
     void receiveItem(net::Channel& channel, int slot, const QByteArray& packet);
-    void noteAnnouncement(const QByteArray& packet);
+    // The late rest of the chat line last received from the slot.
+    void relayChatRest(int slot, const QByteArray& rest);
+    // At the host: what its own announcement means for newcomers.
+    void noteAnnouncement(const wire::Message& message, const QByteArray& packet);
     void noteStoryFull(bool wasFull);
     void beginReconnecting();
     void tryReconnect();
