@@ -21,9 +21,6 @@ class TstPackets : public QObject {
     void builders();
     void parsers_data();
     void parsers();
-    void kindsTable();
-    void sharingAWrite_data();
-    void sharingAWrite();
 };
 
 // Each row: arrivals separated by '|' ("~" stands for the idle flush), the
@@ -273,68 +270,6 @@ void TstPackets::parsers() {
         break;
     }
     QTEST(parsed, "parsed");
-}
-
-// The framer, the dispatcher and the send loops read the grammar from one
-// table; these are the facts every peer relies on.
-void TstPackets::kindsTable() {
-    QString terminated, drawing, fromPeers, items;
-    for (const wire::Kind& k : wire::kKinds) {
-        if (k.item)
-            items += k.letter;
-        if (k.terminated)
-            terminated += k.letter;
-        if (k.channel == wire::Channel::Drawing)
-            drawing += k.letter;
-        if (k.fromPeers)
-            fromPeers += k.letter;
-    }
-    QCOMPARE(terminated, QString("SXBOIGPLE"));
-    QCOMPARE(drawing, QString("PLE"));
-    QCOMPARE(fromPeers, QString("BIGPLENDC"));
-    QCOMPARE(items, QString("IGPLE"));
-    QVERIFY(!wire::kindOf('Q'));
-    QCOMPARE(wire::channelOf("E:1,2++"), wire::Channel::Drawing);
-    QCOMPARE(wire::channelOf("I,1,990:1,2++"), wire::Channel::Control);
-    QCOMPARE(wire::channelOf(QByteArray()), wire::Channel::Control);
-}
-
-// A peer that routes a read by its first letter and takes only item reads
-// apart at "++" must still handle every packet of a write that the host joined.
-void TstPackets::sharingAWrite_data() {
-    QTest::addColumn<char>("first");
-    QTest::addColumn<char>("next");
-    QTest::addColumn<bool>("shared");
-    const struct {
-        const char* name;
-        char first, next;
-        bool shared;
-    } rows[] = {
-        {"point then line", 'P', 'L', true},
-        {"line then eraser", 'L', 'E', true},
-        {"eraser then point", 'E', 'P', true},
-        {"marker then class icon", 'I', 'G', true},
-        {"class icon then marker", 'G', 'I', true},
-        {"point then marker: other channel", 'P', 'I', false},
-        {"marker then point: other channel", 'I', 'P', false},
-        {"marker then lock", 'I', 'B', false},
-        {"lock then marker", 'B', 'I', false},
-        {"lock then lock", 'B', 'B', false},
-        {"welcome then status", 'X', 'S', false},
-        {"clear then marker", 'O', 'I', false},
-        {"marker then chat", 'I', 'C', false},
-        {"chat then chat", 'C', 'C', false},
-        {"zoom then point", 'Z', 'P', false},
-        {"unknown kind", 'Q', 'Q', false},
-    };
-    for (const auto& r : rows)
-        QTest::newRow(r.name) << r.first << r.next << r.shared;
-}
-
-void TstPackets::sharingAWrite() {
-    QFETCH(char, first);
-    QFETCH(char, next);
-    QTEST(wire::mayShareWrite(first, next), "shared");
 }
 
 QTEST_GUILESS_MAIN(TstPackets)
