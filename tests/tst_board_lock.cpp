@@ -54,6 +54,8 @@ class TstBoardLock : public QObject {
     void leavingDrawerReleasesEveryBoard();
     void peerLeftReleasesOnlyItsOwnLock();
     void overtakenStrokeStaysOver();
+    void clientBetweenAnnouncements_data();
+    void clientBetweenAnnouncements();
     void interleavings_data();
     void interleavings();
     void markersAndIconsIgnoreTheLock();
@@ -207,6 +209,48 @@ void TstBoardLock::overtakenStrokeStaysOver() {
     // lock is not this participant's (see interleavings).
     QCOMPARE(f.link.toHost, QByteArrayList{"B:False++"});
     QVERIFY(f.board->blnBoardLocked());
+}
+
+// Steps on one client, separated by blanks: "+" and "-" press and release the
+// left button; "T" and "F" the host announces the lock taken and released.
+// Its own release travels to the host while the pointer goes on: a stroke
+// begun meanwhile draws under the yellow border, and when the release of the
+// first stroke comes back and ends it, the second's release is still owed.
+void TstBoardLock::clientBetweenAnnouncements_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("yellow");
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<bool>("refusesPresses");
+    QTest::addColumn<QByteArrayList>("toHost");
+    const QByteArray t = "B:True++", f = "B:False++";
+    QTest::newRow("the next stroke while the release travels")
+        << "+ T - +" << true << true << true << QByteArrayList{t, f, t};
+    QTest::newRow("the first release ends it, its own release still goes")
+        << "+ T - + F -" << false << false << false << QByteArrayList{t, f, t, f};
+}
+
+void TstBoardLock::clientBetweenAnnouncements() {
+    QFETCH(QString, steps);
+    QFETCH(bool, yellow);
+    QFETCH(bool, drawing);
+    QFETCH(bool, refusesPresses);
+    QFETCH(QByteArrayList, toHost);
+    BoardFixture f(Role::Client);
+    QSignalSpy border(f.board.get(), &Board::lockChanged);
+    for (const QString& step : steps.split(' ')) {
+        if (step == "+")
+            f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+        else if (step == "-")
+            f.board->picMap_MouseUp(kLeft, 0, QPoint(5, 5));
+        else
+            receive(*f.board, step == "T" ? "B:True++" : "B:False++", 0);
+    }
+    QCOMPARE(f.board->borderLocked(), yellow);
+    // The window follows the signal: its last word agrees with the board.
+    QCOMPARE(!border.isEmpty() && border.last()[0].toBool(), yellow);
+    QCOMPARE(f.board->isDrawing(), drawing);
+    QCOMPARE(f.board->blnBoardLocked(), refusesPresses);
+    QCOMPARE(f.link.toHost, toHost);
 }
 
 namespace {

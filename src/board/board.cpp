@@ -103,7 +103,7 @@ void Board::eraseAt(QPoint p) {
 void Board::picMap_MouseDown(int button, int shift, QPoint p) {
     if (button != pointer::kLeft || startsBoardMove(button, shift))
         return;
-    if (m_boardLocked)
+    if (m_lock.refusesStrokes())
         return; // somebody is drawing a stroke
 
     wire::BoardItem item;
@@ -118,14 +118,13 @@ void Board::picMap_MouseDown(int button, int shift, QPoint p) {
     }
     m_link.sendItemToEveryone(item);
 
-    m_boardLocked = true;
-    m_drawing = true;
+    m_lock.beginStroke();
     RequestDrawLock();
     letEventsRun();
 }
 
 void Board::picMap_MouseMove(int buttons, int, QPoint p) {
-    if (!(m_boardLocked && m_drawing && buttons == pointer::kLeft))
+    if (!(m_lock.ownStroke() && buttons == pointer::kLeft))
         return;
     ++m_moveCount;
     const bool erasing = m_tool == Tool::Eraser;
@@ -149,12 +148,10 @@ void Board::picMap_MouseUp(int button, int, QPoint p) {
     }
     if (button != pointer::kLeft)
         return;
-    if (m_boardLocked && m_drawing) {
-        m_boardLocked = false;
-        m_drawing = false;
-    } else if (!m_lockRequested) {
+    // A stroke that another's release already ended still owes the host the
+    // release of its request.
+    if (!m_lock.endStroke() && !m_lock.owesRelease())
         return;
-    }
     ReleaseDrawLock();
     letEventsRun();
 }

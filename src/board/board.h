@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/canvas.h"
+#include "board/draw_lock.h"
 #include "board/tools.h"
 #include "wire/messages.h"
 
@@ -126,16 +127,18 @@ class Board : public QObject {
     // dropped. If it was the last to ask for the lock, the lock is released
     // and the release announced, so the other boards do not stay locked.
     void peerLeft(int slot);
-    // This participant is in the middle of its own stroke: a client that
-    // leaves now sends "B:False++" first.
-    bool isDrawing() const { return m_boardLocked && m_drawing; }
-    // At a client: a request for the lock went out and its release has not.
-    bool lockRequested() const { return m_lockRequested; }
-    bool blnBoardLocked() const { return m_boardLocked; }
+    // This participant is in the middle of its own stroke.
+    bool isDrawing() const { return m_lock.ownStroke(); }
+    // At a client: a request for the lock went out and its release has not;
+    // a client that leaves now sends "B:False++" first.
+    bool lockRequested() const { return m_lock.owesRelease(); }
+    // A stroke is under way, this participant's or somebody else's: a press
+    // does not start another.
+    bool blnBoardLocked() const { return m_lock.refusesStrokes(); }
     int intMoveCount() const { return m_moveCount; }
     // The lock border `shpBorder`: yellow while locked, black when free.
-    bool borderLocked() const { return m_borderLocked; }
-    std::uint32_t borderColour() const { return m_borderLocked ? kBorderLocked : kBorderUnlocked; }
+    bool borderLocked() const { return m_lock.shown(); }
+    std::uint32_t borderColour() const { return borderLocked() ? kBorderLocked : kBorderUnlocked; }
 
     // ------------------------------------------------------------ tools and markers
 
@@ -212,7 +215,11 @@ class Board : public QObject {
 
   private:
     bool isHost() const;
-    void setBorder(bool locked);
+    // At the host: `holder` takes the lock (DrawLock::kHostItself for the
+    // host's own stroke) and every peer is told.
+    void takeLock(int holder);
+    // Runs a change of the lock and turns the border with it.
+    template <typename Change> void changeLock(Change change);
     void setZoom(int factor);
     void eraseAt(QPoint p);
     void placeMarker(QPoint p);
@@ -235,17 +242,10 @@ class Board : public QObject {
     Canvas m_zoom;
     int m_zoomFactor = 1;
 
-    // Stroke state.
-    bool m_boardLocked = false;
-    bool m_drawing = false;
+    // Stroke state: the drawing lock, and the moves drawn since the last one
+    // that was sent.
+    DrawLock m_lock;
     int m_moveCount = 0;
-
-    // The lock border, and at the host the control slot that last asked for
-    // the lock (0 for the host itself, -1 for none), so that a peer that
-    // vanishes mid-stroke can be released.
-    bool m_borderLocked = false;
-    int m_lockSlot = -1;
-    bool m_lockRequested = false;
 
     // Tools: the pen's colour, and per marker its colour, the picture on its
     // button, the transfer picture for received markers, and the mask.
