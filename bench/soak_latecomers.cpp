@@ -116,7 +116,7 @@ int runHost(quint16 port, quint16 drawPort) {
                 std::printf("story %zu %s\n", form.session().latecomers().story().size(),
                             form.session().storyFull() ? "full" : "growing");
             } else if (line == "clear") {
-                form.board().imgClear_Click();
+                form.board().clear();
                 std::printf("cleared\n");
             }
             std::fflush(stdout);
@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
         if (!filled && clock.elapsed() > endMs / 2) {
             // Past the story's bound, then a fresh start.
             filled = true;
-            p.board().toolMouseUp(Tool::Pen, pointer::kLeft);
+            p.board().toolReleased(Tool::Pen, Qt::LeftButton);
             const int strokes = int(BoardStory::kMaxItems / 1000) + 10;
             for (int i = 0; i < strokes; ++i) {
                 p.stroke(burstStroke(random));
@@ -298,16 +298,16 @@ int main(int argc, char** argv) {
             ++c.drops;
             ++drops;
         } else if (action < 12) {
-            p.board().toolMouseUp(random.bounded(2) ? Tool::Attack : Tool::Defend, pointer::kLeft);
+            p.board().toolReleased(random.bounded(2) ? Tool::Attack : Tool::Defend, Qt::LeftButton);
             const QPoint at(20 + random.bounded(620), 20 + random.bounded(590));
             QTest::mouseClick(&p.form.boardView(), Qt::RightButton, {}, at);
             ++markers;
         } else if (action < 20) {
-            p.board().toolMouseUp(Tool::Eraser, pointer::kLeft);
+            p.board().toolReleased(Tool::Eraser, Qt::LeftButton);
             p.stroke(straightStroke(random));
             ++erasures;
         } else {
-            p.board().toolMouseUp(Tool::Pen, pointer::kLeft);
+            p.board().toolReleased(Tool::Pen, Qt::LeftButton);
             p.stroke(straightStroke(random));
             ++strokes;
         }

@@ -6,7 +6,6 @@
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
 using kelvarn::test::receive;
-using namespace kelvarn::pointer;
 
 namespace {
 // Hands each participant's lock traffic on, the way the host's session does:
@@ -64,12 +63,12 @@ class TstBoardLock : public QObject {
 void TstBoardLock::hostAloneIsYellowForTheStroke() {
     BoardFixture f(Role::Host);
     QSignalSpy border(f.board.get(), &Board::lockChanged);
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(f.board->borderLocked());
     QCOMPARE(f.board->borderColour(), 0x0000FFFFu);
     QVERIFY(f.board->isDrawing());
-    f.board->picMap_MouseMove(kLeft, 0, QPoint(9, 5));
-    f.board->picMap_MouseUp(kLeft, 0, QPoint(9, 5));
+    f.board->drag(Qt::LeftButton, Qt::NoModifier, QPoint(9, 5));
+    f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(9, 5));
     QCOMPARE(f.board->borderColour(), 0x00000000u);
     QVERIFY(!f.board->blnBoardLocked());
     QVERIFY(!f.board->isDrawing());
@@ -82,9 +81,9 @@ void TstBoardLock::hostAloneIsYellowForTheStroke() {
 void TstBoardLock::outsideASessionNothingChanges() {
     BoardFixture f{Role::None};
     QSignalSpy border(f.board.get(), &Board::lockChanged);
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(f.board->isDrawing());
-    f.board->picMap_MouseUp(kLeft, 0, QPoint(5, 5));
+    f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCOMPARE(border.size(), 0);
     QVERIFY(!f.board->borderLocked());
     QVERIFY(f.link.announced.isEmpty());
@@ -94,16 +93,16 @@ void TstBoardLock::outsideASessionNothingChanges() {
 void TstBoardLock::clientBorderWaitsForTheEcho() {
     BoardFixture f(Role::Client);
     f.board->selectTool(Tool::Pen);
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCOMPARE(f.link.toHost, QByteArrayList{"B:True++"});
     QVERIFY(f.board->blnBoardLocked());
     QVERIFY(!f.board->borderLocked()); // not yet: the host has not answered
     receive(*f.board, "B:True++", 0);
     QVERIFY(f.board->borderLocked());
     // Its own lock does not stop it drawing.
-    f.board->picMap_MouseMove(kLeft, 0, QPoint(8, 5));
+    f.board->drag(Qt::LeftButton, Qt::NoModifier, QPoint(8, 5));
     QCOMPARE(f.at(7, 5), 0x0000FF00u);
-    f.board->picMap_MouseUp(kLeft, 0, QPoint(8, 5));
+    f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(8, 5));
     QCOMPARE(f.link.toHost, (QByteArrayList{"B:True++", "B:False++"}));
     QVERIFY(f.board->borderLocked());
     receive(*f.board, "B:False++", 0);
@@ -135,13 +134,13 @@ void TstBoardLock::leavingDrawerReleasesEveryBoard_data() {
 void TstBoardLock::leavingDrawerReleasesEveryBoard() {
     QFETCH(bool, saysGoodbye);
     ThreeBoards s;
-    s.a.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+    s.a.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     s.deliver();
     QVERIFY(s.host.board->borderLocked());
     QVERIFY(s.a.board->borderLocked());
     QVERIFY(s.b.board->borderLocked());
     // A press on the other client does nothing now.
-    s.b.board->picMap_MouseDown(kLeft, 0, QPoint(20, 20));
+    s.b.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     QVERIFY(s.b.link.toHost.isEmpty());
 
     // A leaves in the middle of its stroke.
@@ -157,7 +156,7 @@ void TstBoardLock::leavingDrawerReleasesEveryBoard() {
     QVERIFY(!s.b.board->blnBoardLocked());
     QVERIFY(!s.b.board->borderLocked());
     QCOMPARE(s.announcements, (QByteArrayList{"B:True++", "B:False++"}));
-    s.b.board->picMap_MouseDown(kLeft, 0, QPoint(20, 20));
+    s.b.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     QCOMPARE(s.b.link.toHost, QByteArrayList{"B:True++"});
 }
 
@@ -175,7 +174,7 @@ void TstBoardLock::peerLeftReleasesOnlyItsOwnLock() {
 
     // The host's own stroke is not released by a leaving peer.
     f.link.clear();
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     f.board->peerLeft(2);
     QVERIFY(f.board->isDrawing());
     QCOMPARE(f.link.announced, QByteArrayList{"B:True++"});
@@ -193,7 +192,7 @@ void TstBoardLock::overtakenStrokeStaysOver() {
     // board in the middle of its stroke; under the next lock its pointer must
     // neither draw nor release anybody.
     BoardFixture f(Role::Client);
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     receive(*f.board, "B:True++", 0);
     receive(*f.board, "B:False++", 0);
     QVERIFY(!f.board->isDrawing());
@@ -201,8 +200,8 @@ void TstBoardLock::overtakenStrokeStaysOver() {
     f.link.clear();
     const QImage before = f.board->picMap().image();
     for (int i = 1; i <= 5; ++i)
-        f.board->picMap_MouseMove(kLeft, 0, QPoint(5 + i, 5));
-    f.board->picMap_MouseUp(kLeft, 0, QPoint(10, 5));
+        f.board->drag(Qt::LeftButton, Qt::NoModifier, QPoint(5 + i, 5));
+    f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
     QCOMPARE(f.board->picMap().image(), before);
     QVERIFY(f.link.items.isEmpty());
     // Its own request is answered; the host frees nobody for it, since the
@@ -239,9 +238,9 @@ void TstBoardLock::clientBetweenAnnouncements() {
     QSignalSpy border(f.board.get(), &Board::lockChanged);
     for (const QString& step : steps.split(' ')) {
         if (step == "+")
-            f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+            f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         else if (step == "-")
-            f.board->picMap_MouseUp(kLeft, 0, QPoint(5, 5));
+            f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         else
             receive(*f.board, step == "T" ? "B:True++" : "B:False++", 0);
     }
@@ -340,13 +339,13 @@ void TstBoardLock::interleavings() {
     for (const QString& step : steps.split(' ')) {
         const int who = step.contains('a') ? 0 : 1;
         if (step == "h+")
-            s.host.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+            s.host.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         else if (step == "h-")
-            s.host.board->picMap_MouseUp(kLeft, 0, QPoint(5, 5));
+            s.host.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         else if (step.endsWith('+'))
-            s.client(who).board->picMap_MouseDown(kLeft, 0, QPoint(9, 9));
+            s.client(who).board->press(Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
         else if (step.endsWith('-'))
-            s.client(who).board->picMap_MouseUp(kLeft, 0, QPoint(9, 9));
+            s.client(who).board->release(Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
         else if (step.endsWith('>'))
             s.toHostOne(who);
         else if (step.startsWith('>'))
@@ -373,7 +372,7 @@ void TstBoardLock::interleavings() {
 void TstBoardLock::markersAndIconsIgnoreTheLock() {
     BoardFixture f(Role::Client);
     receive(*f.board, "B:True++", 0);
-    f.board->picMap_MouseUp(kRight, 0, QPoint(20, 20));
+    f.board->release(Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
     QVERIFY(f.board->dropClass(QStringLiteral("MG"), QPoint(40, 30)));
     QCOMPARE(f.link.items, (QByteArrayList{"I,65535,990:20,20++", "G,MG:40,30++"}));
     QVERIFY(!f.cleanOutside(QRect()));

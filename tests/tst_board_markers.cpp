@@ -9,7 +9,6 @@ using namespace kelvarn;
 using kelvarn::test::BoardFixture;
 using kelvarn::test::receive;
 using kelvarn::test::ScriptedPrompts;
-using namespace kelvarn::pointer;
 
 Q_DECLARE_METATYPE(kelvarn::Tool)
 
@@ -63,7 +62,7 @@ class TstBoardMarkers : public QObject {
 
 void TstBoardMarkers::startUpMarkerIsYellowAttack() {
     BoardFixture f(Role::Host);
-    f.board->picMap_MouseUp(kRight, 0, QPoint(30, 20));
+    f.board->release(Qt::RightButton, Qt::NoModifier, QPoint(30, 20));
     QCOMPARE(f.link.items, QByteArrayList{"I,65535,990:30,20++"});
     QVERIFY(showsMarker(f, Tool::Attack, QPoint(30, 20), 0x0000FFFF));
     QVERIFY(!f.board->blnBoardLocked()); // a marker takes no lock
@@ -76,14 +75,14 @@ void TstBoardMarkers::blackMarkerBecomesOne() {
     f.board->setPrompts(&prompts);
     int clicks = 0;
     f.board->setClickSound([&clicks] { ++clicks; });
-    f.board->toolMouseUp(Tool::Defend, kRight);
+    f.board->toolReleased(Tool::Defend, Qt::RightButton);
     QCOMPARE(f.board->toolColour(Tool::Defend), 1u);
     // The right click chose a colour but left the selection alone.
     QCOMPARE(f.board->picTool(), Tool::Attack);
     QCOMPARE(f.board->indicatorPosition(), 990);
     QCOMPARE(clicks, 0);
-    f.board->toolMouseUp(Tool::Defend, kLeft);
-    f.board->picMap_MouseUp(kRight, 0, QPoint(20, 20));
+    f.board->toolReleased(Tool::Defend, Qt::LeftButton);
+    f.board->release(Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
     QCOMPARE(f.link.items, QByteArrayList{"I,1,1440:20,20++"});
     QVERIFY(showsMarker(f, Tool::Defend, QPoint(20, 20), 1));
 }
@@ -102,18 +101,18 @@ void TstBoardMarkers::rightClickPlacesOnlyMarkers() {
     QFETCH(QByteArray, item);
     BoardFixture f{Role::None};
     f.board->selectTool(tool);
-    f.board->picMap_MouseUp(kRight, 0, QPoint(12, 13));
+    f.board->release(Qt::RightButton, Qt::NoModifier, QPoint(12, 13));
     QCOMPARE(f.link.items, item.isEmpty() ? QByteArrayList{} : QByteArrayList{item});
     QCOMPARE(f.cleanOutside(QRect()), item.isEmpty());
     // A right press never starts a stroke.
-    f.board->picMap_MouseDown(kRight, 0, QPoint(12, 13));
+    f.board->press(Qt::RightButton, Qt::NoModifier, QPoint(12, 13));
     QVERIFY(!f.board->blnBoardLocked());
 }
 
 void TstBoardMarkers::markerClippedAtTheEdge() {
     for (const QPoint centre : {QPoint(3, 3), QPoint(62, 46), QPoint(-8, 20)}) {
         BoardFixture f(Role::Host);
-        f.board->picMap_MouseUp(kRight, 0, centre);
+        f.board->release(Qt::RightButton, Qt::NoModifier, centre);
         // The item carries the unclipped centre.
         QCOMPARE(f.link.items, QByteArrayList{"I,65535,990:" + QByteArray::number(centre.x()) +
                                               ',' + QByteArray::number(centre.y()) + "++"});
@@ -137,15 +136,15 @@ void TstBoardMarkers::selectingToolsClicksAndMovesTheIndicator() {
     int clicks = 0;
     f.board->setClickSound([&clicks] { ++clicks; });
     QSignalSpy selected(f.board.get(), &Board::toolSelected);
-    f.board->toolMouseUp(tool, kLeft);
-    f.board->toolMouseUp(tool, kLeft); // again: the sound again, nothing else
+    f.board->toolReleased(tool, Qt::LeftButton);
+    f.board->toolReleased(tool, Qt::LeftButton); // again: the sound again, nothing else
     QCOMPARE(clicks, 2);
     QCOMPARE(f.board->picTool(), tool);
     QCOMPARE(f.board->indicatorPosition(), indicator);
     QCOMPARE(selected.size(), 2);
     QCOMPARE(selected[0][1].toInt(), indicator);
     // The middle button does nothing at all.
-    f.board->toolMouseUp(Tool::Pen, kMiddle);
+    f.board->toolReleased(Tool::Pen, Qt::MiddleButton);
     QCOMPARE(clicks, 2);
     QCOMPARE(f.board->picTool(), tool);
 }
@@ -156,20 +155,20 @@ void TstBoardMarkers::colourDialog() {
     f.board->setPrompts(&prompts);
     QSignalSpy colours(f.board.get(), &Board::toolColourChanged);
     prompts.colors = {std::nullopt, 0x00123456u};
-    f.board->toolMouseUp(Tool::Pen, kRight); // cancelled
+    f.board->toolReleased(Tool::Pen, Qt::RightButton); // cancelled
     QCOMPARE(f.board->toolColour(Tool::Pen), 0x0000FF00u);
-    f.board->toolMouseUp(Tool::Pen, kRight);
+    f.board->toolReleased(Tool::Pen, Qt::RightButton);
     QCOMPARE(f.board->toolColour(Tool::Pen), 0x00123456u);
     QCOMPARE(colours.size(), 1);
     // The eraser has no colour to choose.
-    f.board->toolMouseUp(Tool::Eraser, kRight);
+    f.board->toolReleased(Tool::Eraser, Qt::RightButton);
     QVERIFY(prompts.colors.empty());
     QCOMPARE(f.board->picTool(), Tool::Attack);
 
     f.board->selectTool(Tool::Pen);
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(4, 4));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
     QCOMPARE(f.link.items, QByteArrayList{"P,1193046:4,4++"});
-    f.board->picMap_MouseUp(kLeft, 0, QPoint(4, 4));
+    f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
 
     // A roster colour goes to the selected tool: the pen takes black as is.
     f.board->applyColourToSelectedTool(0);
@@ -231,7 +230,7 @@ void TstBoardMarkers::markerPicturesFromResources() {
     // mask keeps the one the board has.
     f.board->setMarkerPictures(Tool::Attack, markerPicture(Tool::Attack, 0x00FFFFFF), QImage());
     QCOMPARE(f.board->toolPicture(Tool::Attack), markerPicture(Tool::Attack, 0x0000FFFF));
-    f.board->picMap_MouseUp(kRight, 0, QPoint(30, 20));
+    f.board->release(Qt::RightButton, Qt::NoModifier, QPoint(30, 20));
     QVERIFY(showsMarker(f, Tool::Attack, QPoint(30, 20), 0x0000FFFF));
     QVERIFY(f.board->toolPicture(Tool::Pen).isNull());
 }

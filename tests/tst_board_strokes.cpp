@@ -8,7 +8,6 @@
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
 using kelvarn::test::receive;
-using namespace kelvarn::pointer;
 
 namespace {
 constexpr std::uint32_t kRed = 0x000000FF;
@@ -45,7 +44,7 @@ void TstBoardStrokes::eraserRestoresOnlyTheClippedSquare() {
     // A board painted over completely, on top of the clean map.
     QVERIFY(f.board->loadPicture(filled(f.map.size(), qRgb(255, 0, 0)), f.map));
     f.board->selectTool(Tool::Eraser);
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(5, 5));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCOMPARE(f.link.items, QByteArrayList{"E:5,5++"});
     for (int y = 0; y < f.map.height(); ++y)
         for (int x = 0; x < f.map.width(); ++x)
@@ -79,49 +78,49 @@ void TstBoardStrokes::sequenceIsRenderedInOrder() {
 void TstBoardStrokes::everyFifthMoveIsSentAndTheCountCarriesOver() {
     BoardFixture f{Role::None};
     f.board->selectTool(Tool::Pen);
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(1, 1));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
     for (int i = 1; i <= 7; ++i)
-        f.board->picMap_MouseMove(kLeft, 0, QPoint(1 + i, 1));
+        f.board->drag(Qt::LeftButton, Qt::NoModifier, QPoint(1 + i, 1));
     QCOMPARE(f.at(8, 1), kGreen); // the local board draws every move
-    f.board->picMap_MouseUp(kLeft, 0, QPoint(8, 1));
+    f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(8, 1));
     QCOMPARE(f.link.items, (QByteArrayList{"P,65280:1,1++", "L,65280:6,1++"}));
     QCOMPARE(f.board->intMoveCount(), 2);
 
     // The next stroke sends its first L after three moves.
     f.link.clear();
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(1, 10));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
     for (int i = 1; i <= 3; ++i)
-        f.board->picMap_MouseMove(kLeft, 0, QPoint(1, 10 + i));
+        f.board->drag(Qt::LeftButton, Qt::NoModifier, QPoint(1, 10 + i));
     QCOMPARE(f.link.items, (QByteArrayList{"P,65280:1,10++", "L,65280:1,13++"}));
     // Eraser moves are thinned the same way.
-    f.board->picMap_MouseUp(kLeft, 0, QPoint(1, 13));
+    f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(1, 13));
     f.board->selectTool(Tool::Eraser);
     f.link.clear();
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(30, 30));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     for (int i = 1; i <= 5; ++i)
-        f.board->picMap_MouseMove(kLeft, 0, QPoint(30 + i, 30));
+        f.board->drag(Qt::LeftButton, Qt::NoModifier, QPoint(30 + i, 30));
     QCOMPARE(f.link.items, (QByteArrayList{"E:30,30++", "E:35,30++"}));
 }
 
 void TstBoardStrokes::ctrlAloneNeverDraws_data() {
-    QTest::addColumn<int>("shift");
+    QTest::addColumn<Qt::KeyboardModifiers>("shift");
     QTest::addColumn<bool>("draws");
-    QTest::newRow("no modifier") << 0 << true;
-    QTest::newRow("shift") << kShift << true;
-    QTest::newRow("ctrl") << kCtrl << false;
-    QTest::newRow("ctrl and shift") << (kCtrl | kShift) << true;
-    QTest::newRow("ctrl and alt") << (kCtrl | kAlt) << true;
+    QTest::newRow("no modifier") << Qt::KeyboardModifiers() << true;
+    QTest::newRow("shift") << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+    QTest::newRow("ctrl and shift") << (Qt::ControlModifier | Qt::ShiftModifier) << true;
+    QTest::newRow("ctrl and alt") << (Qt::ControlModifier | Qt::AltModifier) << true;
 }
 
 void TstBoardStrokes::ctrlAloneNeverDraws() {
-    QFETCH(int, shift);
+    QFETCH(Qt::KeyboardModifiers, shift);
     QFETCH(bool, draws);
     BoardFixture f{Role::None};
     f.board->selectTool(Tool::Pen);
-    f.board->picMap_MouseDown(kLeft, shift, QPoint(10, 10));
+    f.board->press(Qt::LeftButton, shift, QPoint(10, 10));
     for (int i = 1; i <= 5; ++i)
-        f.board->picMap_MouseMove(kLeft, shift, QPoint(10 + i, 10));
-    f.board->picMap_MouseUp(kLeft, shift, QPoint(15, 10));
+        f.board->drag(Qt::LeftButton, shift, QPoint(10 + i, 10));
+    f.board->release(Qt::LeftButton, shift, QPoint(15, 10));
     QCOMPARE(f.link.items.size(), draws ? 2 : 0);
     QCOMPARE(f.at(12, 10) == kGreen, draws);
     if (!draws)
@@ -132,9 +131,9 @@ void TstBoardStrokes::ctrlAloneNeverDraws() {
 void TstBoardStrokes::markerToolDrawsInItsColour() {
     BoardFixture f{Role::None};
     QCOMPARE(f.board->picTool(), Tool::Attack); // the start-up tool
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(10, 10));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     for (int i = 1; i <= 5; ++i)
-        f.board->picMap_MouseMove(kLeft, 0, QPoint(10, 10 + i));
+        f.board->drag(Qt::LeftButton, Qt::NoModifier, QPoint(10, 10 + i));
     QCOMPARE(f.link.items, (QByteArrayList{"P,65535:10,10++", "L,65535:10,15++"}));
     QCOMPARE(f.at(10, 13), kYellow);
 }
@@ -143,10 +142,10 @@ void TstBoardStrokes::lockedBoardIgnoresPressesAndMoves() {
     BoardFixture f(Role::Client);
     receive(*f.board, "B:True++", 0); // somebody else draws
     f.board->selectTool(Tool::Pen);
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(10, 10));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     for (int i = 1; i <= 6; ++i)
-        f.board->picMap_MouseMove(kLeft, 0, QPoint(10 + i, 10));
-    f.board->picMap_MouseUp(kLeft, 0, QPoint(16, 10));
+        f.board->drag(Qt::LeftButton, Qt::NoModifier, QPoint(10 + i, 10));
+    f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(16, 10));
     QVERIFY(f.link.items.isEmpty());
     QVERIFY(f.link.toHost.isEmpty());
     QVERIFY(f.cleanOutside(QRect()));
@@ -155,8 +154,8 @@ void TstBoardStrokes::lockedBoardIgnoresPressesAndMoves() {
 
 void TstBoardStrokes::releaseWithoutStrokeSendsNothing() {
     BoardFixture f(Role::Client);
-    f.board->picMap_MouseUp(kLeft, 0, QPoint(3, 3));
-    f.board->picMap_MouseMove(kLeft, 0, QPoint(4, 4));
+    f.board->release(Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    f.board->drag(Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
     QVERIFY(f.link.items.isEmpty());
     QVERIFY(f.link.toHost.isEmpty());
     QVERIFY(f.cleanOutside(QRect()));

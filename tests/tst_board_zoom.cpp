@@ -12,7 +12,6 @@ using kelvarn::test::BoardFixture;
 using kelvarn::test::patternMap;
 using kelvarn::test::receive;
 using kelvarn::test::roleNamed;
-using namespace kelvarn::pointer;
 
 namespace {
 void scribble(Board& b) {
@@ -86,7 +85,7 @@ void TstBoardZoom::receivedZoomRebuildsEvenAtTheSameFactor() {
     QCOMPARE(f.board->picMap().image(), stretchedImage(f.map, QSize(128, 96)));
     // The zoom selector's pick goes the same way.
     scribble(*f.board);
-    f.board->cboZoom_Click(QStringLiteral("1x"));
+    f.board->zoomTo(QStringLiteral("1x"));
     QCOMPARE(f.board->picMap().image(), f.map);
 }
 
@@ -108,7 +107,7 @@ void TstBoardZoom::otherFactorsAreIgnored() {
     const QImage before = f.board->picMap().image();
     QSignalSpy resized(f.board.get(), &Board::boardResized);
     receive(*f.board, packet);
-    f.board->cboZoom_Click(QString::fromLatin1(packet.mid(2)) + QLatin1Char('x'));
+    f.board->zoomTo(QString::fromLatin1(packet.mid(2)) + QLatin1Char('x'));
     QCOMPARE(f.board->picMap().image(), before);
     QCOMPARE(f.board->zoomFactor(), 1);
     QCOMPARE(resized.size(), 0);
@@ -206,7 +205,7 @@ void TstBoardZoom::clearAtTwiceEqualsAFreshZoom() {
     scribble(*f.board);
     f.link.clear();
     QSignalSpy resized(f.board.get(), &Board::boardResized);
-    f.board->imgClear_Click();
+    f.board->clear();
     QCOMPARE(f.board->picMap().image(), fresh);
     QCOMPARE(resized.size(), 0); // size and place stay
     QCOMPARE(f.board->zoomFactor(), 2);
@@ -217,7 +216,7 @@ void TstBoardZoom::clearAtOnceIsTheMap() {
     BoardFixture f(Role::Client);
     scribble(*f.board);
     receive(*f.board, "B:True++", 0);
-    f.board->imgClear_Click();
+    f.board->clear();
     QCOMPARE(f.board->picMap().image(), f.map);
     QVERIFY(f.board->blnBoardLocked()); // clearing leaves the lock alone
     QCOMPARE(f.board->picTool(), Tool::Attack);
@@ -254,7 +253,7 @@ void TstBoardZoom::mapAndLoadedBoards() {
     QCOMPARE(f.board->picEraseGuide().image(), clean);
     // The eraser uncovers the clean picture at the matching spot.
     f.board->selectTool(Tool::Eraser);
-    f.board->picMap_MouseDown(kLeft, 0, QPoint(300, 200));
+    f.board->press(Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
     const int factor = zoom == QLatin1String("2x") ? 2 : 1;
     QCOMPARE(f.board->picMap().image().pixel(295, 195), clean.pixel(295 / factor, 195 / factor));
     QCOMPARE(f.board->picMap().image().pixel(310, 210), saved.pixel(310, 210));

@@ -68,15 +68,15 @@ struct Table {
     // others get every fifth move of it; along a straight line with a
     // multiple of five moves they draw the drawer's very pixels.
     void stroke(QPoint from, int length) {
-        host->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+        host->board().toolReleased(Tool::Pen, Qt::LeftButton);
         QList<QPoint> points;
         for (int x = 0; x <= length; x += 4)
             points << from + QPoint(x, 0);
         host->stroke(points);
     }
     void marker(QPoint at) {
-        host->board().toolMouseUp(Tool::Attack, pointer::kLeft);
-        host->board().picMap_MouseUp(pointer::kRight, 0, at);
+        host->board().toolReleased(Tool::Attack, Qt::LeftButton);
+        host->board().release(Qt::RightButton, Qt::NoModifier, at);
     }
     void chat(int lines) {
         for (int i = 0; i < lines; ++i)
@@ -157,7 +157,7 @@ void TstBoardsAgree::everyBoardEndsAsTheHosts() {
     } else if (scenario.startsWith(QLatin1String("a zoom"))) {
         QVERIFY(t.joinAnn() && t.joinCleo() && t.settled());
         t.stroke({100, 100}, 100);
-        t.host->board().cboZoom_Click(QStringLiteral("2x"));
+        t.host->board().zoomTo(QStringLiteral("2x"));
         t.stroke({200, 400}, 200);
     } else if (scenario.startsWith(QLatin1String("a chat line"))) {
         QVERIFY(t.joinAnn() && t.joinCleo() && t.settled());
@@ -187,8 +187,8 @@ void TstBoardsAgree::everyBoardEndsAsTheHosts() {
         int placed = 0;
         QTimer markers;
         QObject::connect(&markers, &QTimer::timeout, [&] {
-            t.ann->board().toolMouseUp(Tool::Defend, pointer::kLeft);
-            t.ann->board().picMap_MouseUp(pointer::kRight, 0, {40 + (placed % 30) * 20, 500});
+            t.ann->board().toolReleased(Tool::Defend, Qt::LeftButton);
+            t.ann->board().release(Qt::RightButton, Qt::NoModifier, {40 + (placed % 30) * 20, 500});
             ++placed;
         });
         markers.start(20);

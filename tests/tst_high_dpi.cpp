@@ -22,7 +22,6 @@
 using namespace kelvarn;
 using kelvarn::test::BoardFixture;
 using kelvarn::test::receive;
-using namespace kelvarn::pointer;
 
 namespace {
 
@@ -144,10 +143,10 @@ void TstHighDpi::strokeLandsUnderThePointer() {
     BoardFixture reference(Role::Host);
     reference.board->setToolColour(Tool::Pen, toBgr(QColor(kPenColour)));
     reference.board->selectTool(Tool::Pen);
-    reference.board->picMap_MouseDown(kLeft, 0, onBoard(screenPixels.first()));
+    reference.board->press(Qt::LeftButton, Qt::NoModifier, onBoard(screenPixels.first()));
     for (const QPoint& p : screenPixels.mid(1))
-        reference.board->picMap_MouseMove(kLeft, 0, onBoard(p));
-    reference.board->picMap_MouseUp(kLeft, 0, onBoard(screenPixels.last()));
+        reference.board->drag(Qt::LeftButton, Qt::NoModifier, onBoard(p));
+    reference.board->release(Qt::LeftButton, Qt::NoModifier, onBoard(screenPixels.last()));
 
     const QImage drawn = b.boardImage();
     QVERIFY(same(drawn.pixel(onBoard(screenPixels.first())), kPenColour));

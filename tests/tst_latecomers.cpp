@@ -784,11 +784,11 @@ void TstLatecomers::lateClientSeesTheHostsBoard() {
 
     if (board == "2x") {
         host.c.cboZoom->setCurrentText("2x");
-        host.board().cboZoom_Click("2x");
+        host.board().zoomTo("2x");
         QVERIFY(QTest::qWaitFor([&] { return ann.picture().width() == 1328; }));
     }
     const QImage clean = host.picture();
-    ann.board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    ann.board().toolReleased(Tool::Pen, Qt::LeftButton);
     if (board == "loaded") {
         // Drawn before the host loads a board: gone from the host's board,
         // so a late joiner must not get it either.
@@ -814,12 +814,12 @@ void TstLatecomers::lateClientSeesTheHostsBoard() {
     }
     ann.stroke(first);
     ann.stroke(second);
-    ann.board().toolMouseUp(Tool::Defend, pointer::kLeft);
+    ann.board().toolReleased(Tool::Defend, Qt::LeftButton);
     QTest::mouseClick(&ann.form.boardView(), Qt::RightButton, {}, QPoint(126, 120));
     QTest::mouseClick(&host.form.boardView(), Qt::RightButton, {}, QPoint(200, 250));
     QVERIFY(host.board().dropClass("SNP", QPoint(180, 110)));
     QVERIFY(host.board().dropClass("MG", QPoint(250, 120)));
-    ann.board().toolMouseUp(Tool::Eraser, pointer::kLeft);
+    ann.board().toolReleased(Tool::Eraser, Qt::LeftButton);
     QList<QPoint> rub;
     for (int i = 0; i <= 10; ++i)
         rub << QPoint(185 + i * 3, 245 + i);
@@ -894,7 +894,7 @@ void TstLatecomers::droppedClientGetsItsBoardBack() {
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
     QVERIFY(QTest::qWaitFor([&] { return drawing.connections() == 1; }));
 
-    ann.board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    ann.board().toolReleased(Tool::Pen, Qt::LeftButton);
     QList<QPoint> points;
     for (int i = 0; i <= 30; ++i)
         points << QPoint(80 + i * 8, 200 + (i % 6) * 5);
@@ -945,7 +945,7 @@ void TstLatecomers::clientWithoutItsDrawingChannelComesBack() {
 
     // Her own board draws every move of her stroke, the others what it sends.
     const QImage bare = host.picture();
-    ann.board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    ann.board().toolReleased(Tool::Pen, Qt::LeftButton);
     QList<QPoint> points;
     for (int i = 0; i <= 30; ++i)
         points << QPoint(80 + i * 8, 200 + (i % 6) * 5);

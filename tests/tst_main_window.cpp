@@ -401,7 +401,7 @@ void TstMainWindow::onlyTheDropDownPicksAMap() {
     // Chosen in the open drop-down, with the keyboard, at 2x: the picture
     // changes first, then every peer is told, and only then the list shows 1x.
     w.c.cboZoom->setCurrentText("2x");
-    w.form.board().cboZoom_Click("2x");
+    w.form.board().zoomTo("2x");
     QVERIFY(peer.waitFor("Z:2"));
     QTest::qWait(100); // the pause after "Z:2" is over: "M:" leaves at once
     QString zoomWhenTold;

@@ -112,7 +112,7 @@ void TstMultiplayer::rosterFollowsJoinsEditsAndLeaves() {
 void TstMultiplayer::strokesMarkersAndIconsLookTheSameEverywhere() {
     const QImage clean = host->picture();
     QVERIFY(boardsAgree());
-    ann->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    ann->board().toolReleased(Tool::Pen, Qt::LeftButton);
     QList<QPoint> points;
     for (int i = 0; i <= 40; ++i)
         points << QPoint(50 + i * 5, 80 + (i % 7) * 3);
@@ -126,7 +126,7 @@ void TstMultiplayer::strokesMarkersAndIconsLookTheSameEverywhere() {
         [&] { return !host->board().blnBoardLocked() && !bob->board().blnBoardLocked(); }));
 
     // Bob erases across the stroke, then stamps a marker with the right button.
-    bob->board().toolMouseUp(Tool::Eraser, pointer::kLeft);
+    bob->board().toolReleased(Tool::Eraser, Qt::LeftButton);
     bob->stroke({QPoint(60, 80), QPoint(70, 82), QPoint(80, 84), QPoint(90, 86), QPoint(100, 88),
                  QPoint(110, 90)});
     // Where the eraser was pressed, every board shows the clean map again.
@@ -154,13 +154,13 @@ void TstMultiplayer::strokesMarkersAndIconsLookTheSameEverywhere() {
 }
 
 void TstMultiplayer::zoomMapAndClearReachEverybody() {
-    ann->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    ann->board().toolReleased(Tool::Pen, Qt::LeftButton);
     ann->stroke({QPoint(10, 10), QPoint(20, 20), QPoint(30, 30), QPoint(40, 40), QPoint(50, 50),
                  QPoint(60, 60)});
     QVERIFY(QTest::qWaitFor([&] { return host->picture() == bob->picture(); }));
 
     host->c.cboZoom->setCurrentText("2x");
-    host->board().cboZoom_Click("2x");
+    host->board().zoomTo("2x");
     QVERIFY(QTest::qWaitFor([&] { return bob->picture().width() == 1328; }));
     QVERIFY(boardsAgree());
     QCOMPARE(ann->c.cboZoom->currentText(), QString("2x"));
@@ -168,7 +168,7 @@ void TstMultiplayer::zoomMapAndClearReachEverybody() {
 
     // Ann's release of the lock may reach Bob after the zoom.
     QVERIFY(QTest::qWaitFor([&] { return !bob->board().blnBoardLocked(); }));
-    bob->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    bob->board().toolReleased(Tool::Pen, Qt::LeftButton);
     bob->stroke({QPoint(500, 500), QPoint(510, 520), QPoint(520, 540), QPoint(530, 560),
                  QPoint(540, 580), QPoint(550, 600)});
     QVERIFY(QTest::qWaitFor([&] {
@@ -212,9 +212,9 @@ void TstMultiplayer::packetsWithoutEndMarkArriveWhole() {
     // Two lines at once, a zoom and at once a press on the board.
     host->form.chat().SendChatLine("Hank: one");
     host->form.chat().SendChatLine("Hank: two");
-    host->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    host->board().toolReleased(Tool::Pen, Qt::LeftButton);
     host->c.cboZoom->setCurrentText("2x");
-    host->board().cboZoom_Click("2x");
+    host->board().zoomTo("2x");
     QTest::mousePress(&host->form.boardView(), Qt::LeftButton, {}, QPoint(40, 40));
     QVERIFY(raw.waitFor("B:True++"));
     // Chat gives way to the zoom and the lock.
@@ -254,7 +254,7 @@ void TstMultiplayer::packetsWithoutEndMarkArriveWhole() {
 }
 
 void TstMultiplayer::leavingDrawerReleasesEveryBoard() {
-    ann->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    ann->board().toolReleased(Tool::Pen, Qt::LeftButton);
     QWidget* view = &ann->form.boardView();
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(40, 40));
     QVERIFY(QTest::qWaitFor([&] { return bob->board().blnBoardLocked(); }));
@@ -266,7 +266,7 @@ void TstMultiplayer::leavingDrawerReleasesEveryBoard() {
     QCOMPARE(bob->form.board().borderColour(), kBorderUnlocked);
 
     // The same when a drawer's connection just drops.
-    bob->board().toolMouseUp(Tool::Pen, pointer::kLeft);
+    bob->board().toolReleased(Tool::Pen, Qt::LeftButton);
     QTest::mousePress(&bob->form.boardView(), Qt::LeftButton, {}, QPoint(60, 60));
     QVERIFY(QTest::qWaitFor([&] { return host->board().blnBoardLocked(); }));
     bob.reset();

@@ -100,8 +100,8 @@ void Board::eraseAt(QPoint p) {
                               topLeft));
 }
 
-void Board::picMap_MouseDown(int button, int shift, QPoint p) {
-    if (button != pointer::kLeft || startsBoardMove(button, shift))
+void Board::press(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint p) {
+    if (button != Qt::LeftButton || startsBoardMove(button, modifiers))
         return;
     if (m_lock.refusesStrokes())
         return; // somebody is drawing a stroke
@@ -123,8 +123,12 @@ void Board::picMap_MouseDown(int button, int shift, QPoint p) {
     letEventsRun();
 }
 
-void Board::picMap_MouseMove(int buttons, int, QPoint p) {
-    if (!(m_lock.ownStroke() && buttons == pointer::kLeft))
+void Board::drag(Qt::MouseButtons buttons, Qt::KeyboardModifiers, QPoint p) {
+    // The left button alone of the three: a right or middle button held with
+    // it stops the stroke drawing until it is let go; side buttons do not
+    // count.
+    constexpr Qt::MouseButtons counted = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
+    if (!(m_lock.ownStroke() && (buttons & counted) == Qt::LeftButton))
         return;
     ++m_moveCount;
     const bool erasing = m_tool == Tool::Eraser;
@@ -141,12 +145,12 @@ void Board::picMap_MouseMove(int buttons, int, QPoint p) {
     }
 }
 
-void Board::picMap_MouseUp(int button, int, QPoint p) {
-    if (button == pointer::kRight) {
+void Board::release(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint p) {
+    if (button == Qt::RightButton) {
         placeMarker(p);
         return;
     }
-    if (button != pointer::kLeft)
+    if (button != Qt::LeftButton)
         return;
     // A stroke that another's release already ended still owes the host the
     // release of its request.

@@ -20,16 +20,6 @@ class SessionLink;
 class Prompts;
 class Platform;
 
-// Pointer buttons and modifier state as the board's handlers take them.
-namespace pointer {
-inline constexpr int kLeft = 1;
-inline constexpr int kRight = 2;
-inline constexpr int kMiddle = 4;
-inline constexpr int kShift = 1;
-inline constexpr int kCtrl = 2;
-inline constexpr int kAlt = 4;
-} // namespace pointer
-
 // The shared board: the visible board `picMap`, its clean copies
 // `picEraseGuide` (the map at its natural size) and `picZoom` (the map at the
 // current zoom), and everything that draws on them: the pen, markers and the
@@ -97,15 +87,21 @@ class Board : public QObject {
 
     // ------------------------------------------------------------ pointer
 
-    // The board's pointer events in board pixels. Button: kLeft or kRight for
-    // a press or release; for a move, the buttons held. Shift: the modifier
-    // bits (kShift, kCtrl, kAlt). Ctrl alone with the left button moves the
-    // board inside its frame (the view does that) and never draws.
-    void picMap_MouseDown(int button, int shift, QPoint p);
-    void picMap_MouseMove(int buttons, int shift, QPoint p);
-    void picMap_MouseUp(int button, int shift, QPoint p);
-    static bool startsBoardMove(int button, int shift) {
-        return button == pointer::kLeft && shift == pointer::kCtrl;
+    // The board's pointer in board pixels, as Qt reports it: the button of a
+    // press or release, the buttons held during a move. A press of the left
+    // button starts a stroke (or erases); a move with the left button alone
+    // held carries it on; the left button's release ends it, the right
+    // button's places the selected marker. Ctrl alone with the left button
+    // moves the board inside its frame (the view does that) and never draws.
+    void press(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint p);
+    void drag(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint p);
+    void release(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint p);
+    // Only Shift, Ctrl and Alt count: a Meta key or a keypad flag held with
+    // Ctrl still moves the board rather than drawing.
+    static bool startsBoardMove(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        constexpr Qt::KeyboardModifiers counted =
+            Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+        return button == Qt::LeftButton && (modifiers & counted) == Qt::ControlModifier;
     }
 
     // ------------------------------------------------------------ received items
@@ -146,10 +142,10 @@ class Board : public QObject {
     int indicatorPosition() const { return indicatorLeft(m_tool); }
     // Selects a tool with the click sound (also when it is already selected).
     void selectTool(Tool tool);
-    // A release on a tool button: the left button selects it, the right button
-    // opens the colour dialog for the pen and the markers. The eraser takes
-    // only the left button (its click).
-    void toolMouseUp(Tool tool, int button);
+    // A tool button let go: the left button selects the tool, the right
+    // button opens the colour dialog for the pen and the markers. The eraser
+    // takes only the left button (its click).
+    void toolReleased(Tool tool, Qt::MouseButton button);
     // ChoosePenColor, ChooseAttackColor, ChooseDefendColor.
     void chooseColour(Tool tool);
     // Gives a tool a colour: the pen takes it as it is, a marker through
@@ -184,8 +180,8 @@ class Board : public QObject {
     // drawing, and at the host announces the factor to every peer. Any other
     // factor, and a 2x board that would pass kMaxCoordinate, is ignored.
     void ApplyZoom(int factor);
-    // The zoom selector's pick ("1x", "2x").
-    void cboZoom_Click(const QString& text);
+    // The zoom as the selector names it ("1x", "2x"), chosen here.
+    void zoomTo(const QString& text);
     // The factor the board is shown at, which the zoom selector `cboZoom` shows.
     int zoomFactor() const { return m_zoomFactor; }
 
@@ -193,7 +189,7 @@ class Board : public QObject {
 
     // Wipes every drawing, leaving the clean map at the current zoom; at the
     // host the clear goes to every peer. Also runs for a received "O++".
-    void imgClear_Click();
+    void clear();
 
   signals:
     // Pixels of `picMap` changed inside this rectangle.

@@ -29,10 +29,10 @@ void Board::selectTool(Tool tool) {
     emit toolSelected(tool, indicatorLeft(tool));
 }
 
-void Board::toolMouseUp(Tool tool, int button) {
-    if (button == pointer::kLeft)
+void Board::toolReleased(Tool tool, Qt::MouseButton button) {
+    if (button == Qt::LeftButton)
         selectTool(tool);
-    else if (button == pointer::kRight && tool != Tool::Eraser)
+    else if (button == Qt::RightButton && tool != Tool::Eraser)
         chooseColour(tool);
 }
 

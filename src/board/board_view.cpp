@@ -55,28 +55,6 @@ QPoint BoardView::boardPixel(QPointF position) {
     return QPoint(qFloor(position.x()), qFloor(position.y()));
 }
 
-int BoardView::shiftState(Qt::KeyboardModifiers modifiers) {
-    int bits = 0;
-    if (modifiers & Qt::ShiftModifier)
-        bits |= pointer::kShift;
-    if (modifiers & Qt::ControlModifier)
-        bits |= pointer::kCtrl;
-    if (modifiers & Qt::AltModifier)
-        bits |= pointer::kAlt;
-    return bits;
-}
-
-int BoardView::buttonBits(Qt::MouseButtons buttons) {
-    int bits = 0;
-    if (buttons & Qt::LeftButton)
-        bits |= pointer::kLeft;
-    if (buttons & Qt::RightButton)
-        bits |= pointer::kRight;
-    if (buttons & Qt::MiddleButton)
-        bits |= pointer::kMiddle;
-    return bits;
-}
-
 void BoardView::paintEvent(QPaintEvent* event) {
     m_dirty = QRect();
     QPainter painter(this);
@@ -88,15 +66,13 @@ void BoardView::paintEvent(QPaintEvent* event) {
 }
 
 void BoardView::mousePressEvent(QMouseEvent* event) {
-    const int button = buttonBits(event->button());
-    const int shift = shiftState(event->modifiers());
     const QPoint p = boardPixel(event->position());
-    if (Board::startsBoardMove(button, shift)) {
+    if (Board::startsBoardMove(event->button(), event->modifiers())) {
         m_moving = true;
         m_grab = p;
         return;
     }
-    m_board.picMap_MouseDown(button, shift, p);
+    m_board.press(event->button(), event->modifiers(), p);
 }
 
 void BoardView::mouseMoveEvent(QMouseEvent* event) {
@@ -107,7 +83,7 @@ void BoardView::mouseMoveEvent(QMouseEvent* event) {
             move(mapToParent(p) - m_grab);
         return;
     }
-    m_board.picMap_MouseMove(buttonBits(event->buttons()), shiftState(event->modifiers()), p);
+    m_board.drag(event->buttons(), event->modifiers(), p);
     KeepMapInFrame();
 }
 
@@ -119,8 +95,7 @@ void BoardView::mouseReleaseEvent(QMouseEvent* event) {
         }
         return;
     }
-    m_board.picMap_MouseUp(buttonBits(event->button()), shiftState(event->modifiers()),
-                           boardPixel(event->position()));
+    m_board.release(event->button(), event->modifiers(), boardPixel(event->position()));
 }
 
 void BoardView::dragEnterEvent(QDragEnterEvent* event) {

@@ -34,9 +34,6 @@ class BoardView : public QWidget {
     // never to the next one, so a stroke lands where it shows and where a
     // peer at any scale draws it.
     static QPoint boardPixel(QPointF position);
-    // The modifier bits of the board's handlers (Shift 1, Ctrl 2, Alt 4).
-    static int shiftState(Qt::KeyboardModifiers modifiers);
-    static int buttonBits(Qt::MouseButtons buttons);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,11 +23,11 @@ void Board::ApplyZoom(int factor) {
         m_link.announceToPeers(wire::Zoom{factor});
 }
 
-void Board::cboZoom_Click(const QString& text) {
+void Board::zoomTo(const QString& text) {
     ApplyZoom(wire::zoomFactor(text));
 }
 
-void Board::imgClear_Click() {
+void Board::clear() {
     if (m_zoomFactor != 1) {
         // The board keeps its size and its place in the frame.
         showChange(m_map.stretchFrom(m_eraseGuide.image(), m_eraseGuide.rect(), m_map.rect()));

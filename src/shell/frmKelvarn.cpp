@@ -147,7 +147,7 @@ void frmKelvarn::wireSession() {
     connect(s, &Session::lockReceived, m_board, &Board::ApplyLock);
     connect(s, &Session::mapReceived, m_maps, &MapSelection::ApplyMap);
     connect(s, &Session::zoomReceived, m_board, &Board::ApplyZoom);
-    connect(s, &Session::clearReceived, m_board, &Board::imgClear_Click);
+    connect(s, &Session::clearReceived, m_board, &Board::clear);
     connect(s, &Session::chatReceived, m_chat, &Chat::ApplyChatLine);
     connect(s, &Session::chatRestReceived, m_chat, &Chat::ApplyChatRest);
     connect(s, &Session::rejoined, m_chat, &Chat::expectRepeatedHistory);
@@ -244,13 +244,8 @@ void frmKelvarn::wireBoard() {
         c.cboZoom->setCurrentText(wire::zoomText(factor));
     });
 
-    connect(c.cboZoom, &DropDownList::picked, this, [this](const QString& text) {
-        m_board->cboZoom_Click(text);
-        // A refused zoom leaves the board as it was; the list shows what holds.
-        const QSignalBlocker block(c.cboZoom);
-        c.cboZoom->setCurrentText(wire::zoomText(m_board->zoomFactor()));
-    });
-    connect(c.imgClear, &PictureButton::clicked, b, &Board::imgClear_Click);
+    connect(c.cboZoom, &DropDownList::picked, this, &frmKelvarn::cboZoom_Click);
+    connect(c.imgClear, &PictureButton::clicked, this, [this] { imgClear_Click(); });
     connect(c.imgSave, &PictureButton::clicked, this, [this] { m_saved->imgSave_Click(); });
     connect(c.imgLoad, &PictureButton::clicked, this, [this] { m_saved->imgLoad_Click(); });
     connect(m_roster, &Roster::toolColorChosen, b, &Board::applyColourToSelectedTool);
@@ -347,18 +342,17 @@ void frmKelvarn::wireControls() {
 
 bool frmKelvarn::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonRelease) {
-        const auto* me = static_cast<QMouseEvent*>(e);
-        const int button = BoardView::buttonBits(me->button());
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(e)->button();
         // A tool acts on the release of a press on it, wherever the pointer
         // is by then.
         if (watched == c.picColor)
-            m_board->toolMouseUp(Tool::Pen, button);
+            m_board->toolReleased(Tool::Pen, button);
         else if (watched == c.picAttack)
-            m_board->toolMouseUp(Tool::Attack, button);
+            m_board->toolReleased(Tool::Attack, button);
         else if (watched == c.picDefend)
-            m_board->toolMouseUp(Tool::Defend, button);
+            m_board->toolReleased(Tool::Defend, button);
         else if (watched == c.picEraser)
-            m_board->toolMouseUp(Tool::Eraser, button);
+            m_board->toolReleased(Tool::Eraser, button);
     }
     if (watched == c.txtJoinIP && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
@@ -446,6 +440,8 @@ SessionForm frmKelvarn::sessionForm() const {
                        c.txtPort->text()};
 }
 
+// ---------------------------------------------------------------- board
+
 void frmKelvarn::cboMap_Click(const QString& name) {
     // The picture first, then "M:" to every peer (letting events run), and
     // only then the layout and "1x": the window settles after the announcement.
@@ -465,6 +461,17 @@ void frmKelvarn::cboMap_Click(const QString& name) {
     m_boardView->KeepMapInFrame();
     const QSignalBlocker block(c.cboZoom);
     c.cboZoom->setCurrentText(wire::zoomText(1));
+}
+
+void frmKelvarn::cboZoom_Click(const QString& text) {
+    m_board->zoomTo(text);
+    // A refused zoom leaves the board as it was; the list shows what holds.
+    const QSignalBlocker block(c.cboZoom);
+    c.cboZoom->setCurrentText(wire::zoomText(m_board->zoomFactor()));
+}
+
+void frmKelvarn::imgClear_Click() {
+    m_board->clear();
 }
 
 // ---------------------------------------------------------------- window

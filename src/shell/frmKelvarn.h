@@ -63,6 +63,8 @@ class frmKelvarn : public QWidget {
     void imgInfo_Click();
     void imgChat_Click();
     void cboMap_Click(const QString& name);
+    void cboZoom_Click(const QString& text);
+    void imgClear_Click();
     // Re-places the window's parts for the client size and the board's size.
     void LayoutMainWindow();
     // True where nothing but the window's own grey shows: only a press there

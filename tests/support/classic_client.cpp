@@ -54,7 +54,7 @@ void ClassicClient::control(const QByteArray& read) {
         pieces(read, true);
         break;
     case 'O':
-        m_board.imgClear_Click();
+        m_board.clear();
         if (read != "O++")
             lost << read.mid(3);
         break;
