@@ -33,7 +33,7 @@ struct Participant {
     }
     // Types into the chat window and presses Enter, as the user would.
     void type(const QString& text) {
-        chatWindow.imgChat_Click();
+        chatWindow.openWindow();
         QLineEdit* box = chatWindow.window()->txtSendChat();
         box->setText(text);
         QTest::keyClick(box, Qt::Key_Return);
@@ -200,7 +200,7 @@ void TstChat::sendByRole() {
 
     Participant me(roleNamed(role), QStringLiteral("Ann"));
     QSignalSpy alerts(&me.chat, &Chat::alertChanged);
-    me.chatWindow.imgChat_Click();
+    me.chatWindow.openWindow();
     frmChat* w = me.chatWindow.window();
     w->txtSendChat()->setText(typed);
     if (button) {
@@ -237,7 +237,7 @@ void TstChat::lineWhileNeverOpened() {
     QCOMPARE(alerts.takeFirst().at(0).toBool(), true);
     QVERIFY(me.link.announced.isEmpty() && me.link.toHost.isEmpty());
 
-    me.chatWindow.imgChat_Click();
+    me.chatWindow.openWindow();
     QVERIFY(me.chatWindow.window()->isVisible());
     QVERIFY(!me.chat.alert());
     QCOMPARE(alerts.count(), 1);
@@ -252,7 +252,7 @@ void TstChat::lineWhileNeverOpened() {
 
 void TstChat::closeAndReopenKeepsLog() {
     Participant me(Role::Client, QStringLiteral("Ann"));
-    me.chatWindow.imgChat_Click();
+    me.chatWindow.openWindow();
     QPointer<frmChat> first = me.chatWindow.window();
     me.chat.ApplyChatLine(QStringLiteral("Bob: one"));
 
@@ -262,7 +262,7 @@ void TstChat::closeAndReopenKeepsLog() {
 
     me.chat.ApplyChatLine(QStringLiteral("Bob: two"));
     QVERIFY(me.chat.alert());
-    me.chatWindow.imgChat_Click();
+    me.chatWindow.openWindow();
     QCOMPARE(me.chatWindow.window(), first.data());
     QVERIFY(first->isVisible());
     QCOMPARE(first->txtChatLog()->toPlainText(), QStringLiteral("Bob: one\nBob: two\n"));
@@ -271,7 +271,7 @@ void TstChat::closeAndReopenKeepsLog() {
 
 void TstChat::closeWithMainWindow() {
     Participant me(Role::Host, QStringLiteral("Hal"));
-    me.chatWindow.imgChat_Click();
+    me.chatWindow.openWindow();
     QPointer<frmChat> w = me.chatWindow.window();
     me.chatWindow.closeWindow();
     QVERIFY(!me.chatWindow.window());
@@ -279,7 +279,7 @@ void TstChat::closeWithMainWindow() {
     QVERIFY(!w);
     // Lines still arriving during the way out are relayed and kept, without a window.
     me.chat.ApplyChatLine(QStringLiteral("Ann: bye"));
-    me.chatWindow.imgChat_Click();
+    me.chatWindow.openWindow();
     QVERIFY(!me.chatWindow.window());
     QCOMPARE(me.link.announced, QByteArrayList{QByteArray("C:Ann: bye")});
 }

@@ -800,7 +800,7 @@ void TstLatecomers::lateClientSeesTheHostsBoard() {
         const QString file = folder + "/plan.bmp";
         QVERIFY(clean.save(file));
         host.prompts.files.push_back(file);
-        QVERIFY(host.form.savedBoards().imgLoad_Click());
+        QVERIFY(host.form.savedBoards().load());
         QCOMPARE(differingPixels(host.picture(), clean), 0);
     }
 

@@ -35,7 +35,7 @@ struct Side {
     }
     void addBot(const QString& name) {
         prompts.inputs.push_back(name);
-        roster.imgPlayerAdd_Click();
+        roster.addBot();
     }
     // A roster packet as the session hands it on: parsed once, to the roster's
     // receiver of that kind. `slot` is the control slot it came from.
@@ -365,7 +365,7 @@ void TstRoster::addBot() {
     side.roster.resetWithHostRow("Able");
     side.link.sessionRole = kelvarn::test::roleNamed(role);
     side.prompts.inputs.push_back(answer);
-    side.roster.imgPlayerAdd_Click();
+    side.roster.addBot();
     QCOMPARE(side.prompts.inputPrompts, QStringList({"Enter player name."}));
     QCOMPARE(side.names(), names);
     QCOMPARE(side.lastU(), announced);
@@ -414,7 +414,7 @@ void TstRoster::removeBot() {
     side.roster.setUserNameSource([&] { return userNameBox; });
     side.roster.setCurrentCell(current, RosterModel::kNameColumn);
 
-    side.roster.imgPlayerRemove_Click();
+    side.roster.removeCurrentRow();
     QStringList got;
     for (const RosterRow& r : side.model().rows())
         got << (r.slot.isEmpty() ? r.name : r.name + '@' + r.slot);
@@ -509,7 +509,7 @@ void TstRoster::textColorCycle() {
 
 void TstRoster::textColorClicks() {
     Side side{QString()};
-    side.roster.imgText_MouseUp(Qt::RightButton); // no rows: nothing
+    side.roster.stepGridTextColor(); // no rows: nothing
     QCOMPARE(side.model().gridTextColor(), 0x000080FFu);
 
     side.addBot("Dog");
@@ -517,22 +517,22 @@ void TstRoster::textColorClicks() {
     constexpr int kName = RosterModel::kNameColumn;
     constexpr int kSlot = RosterModel::kSlotColumn;
     side.roster.setCurrentCell(1, kName);
-    side.roster.imgText_MouseUp(Qt::LeftButton);
-    side.roster.imgText_MouseUp(Qt::LeftButton);
+    side.roster.stepTextColor();
+    side.roster.stepTextColor();
     QCOMPARE(side.model().rows()[1].textColors[kName], 0x00FFFFFFu);
     QCOMPARE(side.model().rows()[0].textColors[kName], 0u);
     QCOMPARE(side.model().data(side.model().index(1, kName), Qt::ForegroundRole).value<QColor>(),
              QColor(Qt::white));
     // The current cell is the one that changes, whichever column it is in.
     side.roster.setCurrentCell(0, kSlot);
-    side.roster.imgText_MouseUp(Qt::LeftButton);
+    side.roster.stepTextColor();
     QCOMPARE(side.model().rows()[0].textColors[kSlot], 0x00000001u);
     QCOMPARE(side.model().rows()[0].textColors[kName], 0u);
     QCOMPARE(side.model().rows()[1].textColors[kSlot], 0u);
 
     const QList<uint> expected = {0x00000001, 0x00FFFFFF, 0x000080FF, 0x00000001};
     for (uint grid : expected) {
-        side.roster.imgText_MouseUp(Qt::RightButton);
+        side.roster.stepGridTextColor();
         QCOMPARE(side.model().gridTextColor(), grid);
         QCOMPARE(side.model().rows()[1].textColors[kName], 0u);
     }

@@ -169,7 +169,7 @@ void TstSavedBoards::saveAndLoadAgain() {
     m_prompts.inputs.push_back(QStringLiteral("attack"));
 
     SavedBoards boards(*m_board, m_prompts, m_platform);
-    const std::optional<QString> written = boards.imgSave_Click();
+    const std::optional<QString> written = boards.save();
     const QString expectedPath = savedMaps() + QStringLiteral("/Odessa/attack.bmp");
     QCOMPARE(written, std::optional<QString>(expectedPath));
     QCOMPARE(m_prompts.inputPrompts, QStringList{QStringLiteral("Enter a name for your map.")});
@@ -188,7 +188,7 @@ void TstSavedBoards::saveAndLoadAgain() {
     const QImage arad = m_board->catalogue.value(QStringLiteral("Arad"));
     m_board->show(arad, arad);
     m_prompts.files.push_back(expectedPath);
-    QVERIFY(boards.imgLoad_Click());
+    QVERIFY(boards.load());
 
     QCOMPARE(m_board->mapList, QStringLiteral("Odessa"));
     QCOMPARE(m_board->zoomText(), zoomText);
@@ -248,7 +248,7 @@ void TstSavedBoards::loadNamesTheMap() {
     m_board->board.ApplyZoom(2);
     m_prompts.files.push_back(path);
     SavedBoards boards(*m_board, m_prompts, m_platform);
-    QVERIFY(boards.imgLoad_Click());
+    QVERIFY(boards.load());
 
     QCOMPARE(m_board->mapList, mapName);
     QCOMPARE(m_board->zoomText(), zoomText);
@@ -263,8 +263,8 @@ void TstSavedBoards::loadNamesTheMap() {
     if (nextSaveFolder.isEmpty())
         return;
     m_prompts.inputs.push_back(QStringLiteral("next"));
-    QCOMPARE(boards.imgSave_Click(), std::optional<QString>(savedMaps() + '/' + nextSaveFolder +
-                                                            QStringLiteral("/next.bmp")));
+    QCOMPARE(boards.save(), std::optional<QString>(savedMaps() + '/' + nextSaveFolder +
+                                                   QStringLiteral("/next.bmp")));
 }
 
 void TstSavedBoards::saveRefused_data() {
@@ -301,7 +301,7 @@ void TstSavedBoards::saveRefused() {
     m_board->mapList = mapName;
     m_prompts.inputs.push_back(answer);
     SavedBoards boards(*m_board, m_prompts, m_platform);
-    QCOMPARE(boards.imgSave_Click(), std::optional<QString>());
+    QCOMPARE(boards.save(), std::optional<QString>());
 
     QCOMPARE(m_prompts.inputPrompts.size(), asked ? 1 : 0);
     if (message.isEmpty()) {
@@ -322,17 +322,17 @@ void TstSavedBoards::saveReplacesWholeFile() {
     const QString path = savedMaps() + QStringLiteral("/Odessa/attack.bmp");
 
     m_prompts.inputs.push_back(QStringLiteral("attack"));
-    QVERIFY(boards.imgSave_Click());
+    QVERIFY(boards.save());
     m_board->show(withDrawing(m_odessa), m_odessa);
     m_prompts.inputs.push_back(QStringLiteral("attack"));
-    QCOMPARE(boards.imgSave_Click(), std::optional<QString>(path));
+    QCOMPARE(boards.save(), std::optional<QString>(path));
     QVERIFY(samePixels(QImage(path), m_board->picMap()));
     QCOMPARE(filesUnder(savedMaps()), QStringList{QStringLiteral("Odessa/attack.bmp")});
 
     // A folder of that name is in the way: the write fails and says so.
     QVERIFY(QDir().mkpath(savedMaps() + QStringLiteral("/Odessa/blocked.bmp")));
     m_prompts.inputs.push_back(QStringLiteral("blocked"));
-    QCOMPARE(boards.imgSave_Click(), std::optional<QString>());
+    QCOMPARE(boards.save(), std::optional<QString>());
     QCOMPARE(m_prompts.lastText(), QStringLiteral("75: Path/File access error"));
     QCOMPARE(filesUnder(savedMaps()), QStringList{QStringLiteral("Odessa/attack.bmp")});
 }
@@ -416,7 +416,7 @@ void TstSavedBoards::loadRefused() {
         m_prompts.files.push_back(path);
 
     SavedBoards boards(*m_board, m_prompts, m_platform);
-    QVERIFY(!boards.imgLoad_Click());
+    QVERIFY(!boards.load());
 
     if (message.isEmpty()) {
         QVERIFY(m_prompts.messages.isEmpty());

@@ -24,7 +24,7 @@ ChatWindowHost::~ChatWindowHost() {
         delete m_window.data();
 }
 
-void ChatWindowHost::imgChat_Click() {
+void ChatWindowHost::openWindow() {
     m_chat.acknowledge();
     frmChat* w = ensureWindow();
     if (!w)

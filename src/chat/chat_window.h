@@ -24,10 +24,11 @@ class ChatWindowHost final : public QObject {
     explicit ChatWindowHost(Chat& chat, QWidget* owner = nullptr);
     ~ChatWindowHost() override;
 
-    // The chat button: back to the normal picture, then the window shown
-    // modeless and brought forward as far as the platform allows (raised and
-    // activated; where raising is not allowed, activation asks the desktop).
-    void imgChat_Click();
+    // The alert is acknowledged (the chat button gets its normal picture
+    // back), then the window is shown modeless and brought forward as far as
+    // the platform allows (raised and activated; where raising is not
+    // allowed, activation asks the desktop).
+    void openWindow();
     // The main window is closing: the chat window is hidden, then closed for
     // good.
     void closeWindow();

@@ -23,7 +23,7 @@ void MapSelection::notFound() {
     m_prompts.message(QStringLiteral("Error"), QStringLiteral("Map not found."));
 }
 
-bool MapSelection::cboMap_Click(const QString& name) {
+bool MapSelection::pickMap(const QString& name) {
     const QImage picture = m_lookup(name);
     if (picture.isNull()) {
         notFound();

@@ -27,10 +27,10 @@ class MapSelection : public QObject {
     // Sets the list's text without selecting anything (a loaded board's name).
     void setMapText(const QString& name);
 
-    // The user picked an entry of the map list: the board shows it, every
-    // peer is told, the zoom is "1x". Returns false for a name outside the
-    // catalogue, with "Map not found." and nothing changed.
-    bool cboMap_Click(const QString& name);
+    // The user picks a map: the board shows it, every peer is told, the zoom
+    // is "1x". Returns false for a name outside the catalogue, with "Map not
+    // found." and nothing changed.
+    bool pickMap(const QString& name);
     // A map name from the host (an "M:" packet or the welcome).
     bool ApplyMap(const QString& name);
 

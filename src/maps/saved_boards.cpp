@@ -115,7 +115,7 @@ bool SavedBoards::createFolders() {
     return QDir().mkpath(custom) && QFileInfo(custom).isDir();
 }
 
-std::optional<QString> SavedBoards::imgSave_Click() {
+std::optional<QString> SavedBoards::save() {
     // The board and its map are taken together, now: while the name prompt
     // is open the host may change the map or wipe the board, and the file
     // must hold the picture the player chose to keep, filed under the map it
@@ -162,7 +162,7 @@ std::optional<QString> SavedBoards::imgSave_Click() {
     return path;
 }
 
-bool SavedBoards::imgLoad_Click() {
+bool SavedBoards::load() {
     InputPause pause(m_board);
 
     const QString start = QDir::toNativeSeparators(

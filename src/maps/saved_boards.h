@@ -51,10 +51,12 @@ class SavedBoards {
     // Creates "Saved Maps" and "Saved Maps/Custom" in the program folder when
     // they are missing, as the start-up does. Returns whether both exist.
     bool createFolders();
-    // The "Save" button. Returns the file written, or nothing when nothing was.
-    std::optional<QString> imgSave_Click();
-    // The "Load" button. Returns whether a picture was put on the board.
-    bool imgLoad_Click();
+    // Asks for a name and writes the board as a bitmap under its map's
+    // folder. Returns the file written, or nothing when nothing was.
+    std::optional<QString> save();
+    // Asks for a picture file and puts it on the board. Returns whether a
+    // picture was put on the board.
+    bool load();
 
     // The map name a chosen file stands for, as the text after the first
     // "Saved Maps/" up to the next separator, or "Custom" when the path has

@@ -183,7 +183,7 @@ void Roster::ApplyUserClass(const wire::UserClass& change) {
 
 // ---------------------------------------------------------------- editing
 
-void Roster::imgPlayerAdd_Click() {
+void Roster::addBot() {
     const std::optional<QString> answer = m_prompts.input(kAddBotTitle, kAddBotPrompt, QString());
     if (!answer || answer->isEmpty() || *answer == kCancelAnswer)
         return;
@@ -196,7 +196,7 @@ void Roster::imgPlayerAdd_Click() {
         SendUserList();
 }
 
-void Roster::imgPlayerRemove_Click() {
+void Roster::removeCurrentRow() {
     const int rows = m_model->rowCount();
     if (rows == 1) {
         // At the host the single row is its own and stays; offline it is a bot.
@@ -296,19 +296,18 @@ void Roster::applyCurrentCellColor() {
     emit toolColorChosen(m_model->data(cell, RosterModel::ColorRole).toUInt());
 }
 
-void Roster::imgText_MouseUp(Qt::MouseButton button) {
+void Roster::stepTextColor() {
+    const int row = currentRow();
+    const int column = currentColumn();
+    if (m_model->hasRow(row) && column >= 0 && column < RosterModel::kColumnCount)
+        m_model->setTextColor(row, column, cycleTextColor(m_model->rows()[row].textColors[column]));
+}
+
+void Roster::stepGridTextColor() {
     if (m_model->rowCount() == 0)
         return;
-    if (button == Qt::LeftButton) {
-        const int row = currentRow();
-        const int column = currentColumn();
-        if (m_model->hasRow(row) && column >= 0 && column < RosterModel::kColumnCount)
-            m_model->setTextColor(row, column,
-                                  cycleTextColor(m_model->rows()[row].textColors[column]));
-    } else if (button == Qt::RightButton) {
-        m_model->resetTextColors();
-        m_model->setGridTextColor(cycleTextColor(m_model->gridTextColor()));
-    }
+    m_model->resetTextColors();
+    m_model->setGridTextColor(cycleTextColor(m_model->gridTextColor()));
 }
 
 } // namespace kelvarn

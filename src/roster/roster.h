@@ -90,11 +90,17 @@ class Roster final : public QObject {
     void applyCurrentCellColor();
 
   public slots:
-    void imgPlayerAdd_Click();
-    void imgPlayerRemove_Click();
-    // Left: the current row's text colour steps on. Right: every row back to
-    // the grid's text colour, and the grid's colour steps on.
-    void imgText_MouseUp(Qt::MouseButton button);
+    // Asks for a name and appends a row without a slot (a bot); the host
+    // announces the roster.
+    void addBot();
+    // Removes the current row: a bot's row goes, a connected player is sent
+    // away once the host confirms, and the host's own row stays.
+    void removeCurrentRow();
+    // The current cell's text colour steps on. Nothing without rows.
+    void stepTextColor();
+    // Every row back to the grid's text colour, and the grid's colour steps
+    // on. Nothing without rows.
+    void stepGridTextColor();
 
   signals:
     // The host confirmed that the connected player on this control slot is to

@@ -246,8 +246,8 @@ void frmKelvarn::wireBoard() {
 
     connect(c.cboZoom, &DropDownList::picked, this, &frmKelvarn::cboZoom_Click);
     connect(c.imgClear, &PictureButton::clicked, this, [this] { imgClear_Click(); });
-    connect(c.imgSave, &PictureButton::clicked, this, [this] { m_saved->imgSave_Click(); });
-    connect(c.imgLoad, &PictureButton::clicked, this, [this] { m_saved->imgLoad_Click(); });
+    connect(c.imgSave, &PictureButton::clicked, this, [this] { imgSave_Click(); });
+    connect(c.imgLoad, &PictureButton::clicked, this, [this] { imgLoad_Click(); });
     connect(m_roster, &Roster::toolColorChosen, b, &Board::applyColourToSelectedTool);
 
     connect(m_maps, &MapSelection::mapTextChanged, this, [this](const QString& name) {
@@ -312,11 +312,11 @@ void frmKelvarn::wireControls() {
     connect(c.imgInfo, &PictureButton::clicked, this, [this] { imgInfo_Click(); });
 
     // Roster editing.
-    connect(c.imgPlayerAdd, &PictureButton::clicked, m_roster, &Roster::imgPlayerAdd_Click);
-    connect(c.imgPlayerRemove, &PictureButton::clicked, m_roster, &Roster::imgPlayerRemove_Click);
+    connect(c.imgPlayerAdd, &PictureButton::clicked, this, [this] { imgPlayerAdd_Click(); });
+    connect(c.imgPlayerRemove, &PictureButton::clicked, this, [this] { imgPlayerRemove_Click(); });
     connect(m_roster, &Roster::peerRemovalRequested, m_session.get(), &Session::RemovePeer);
     // Like the tools, it acts on the release, wherever the pointer is then.
-    connect(c.imgText, &PictureButton::released, m_roster, &Roster::imgText_MouseUp);
+    connect(c.imgText, &PictureButton::released, this, &frmKelvarn::imgText_MouseUp);
 
     // Chat.
     connect(c.imgChat, &PictureButton::clicked, this, [this] { imgChat_Click(); });
@@ -447,7 +447,7 @@ void frmKelvarn::cboMap_Click(const QString& name) {
     // only then the layout and "1x": the window settles after the announcement.
     m_pickingMap = true;
     QPointer<frmKelvarn> alive(this);
-    const bool picked = m_maps->cboMap_Click(name);
+    const bool picked = m_maps->pickMap(name);
     if (!alive)
         return;
     m_pickingMap = false;
@@ -472,6 +472,29 @@ void frmKelvarn::cboZoom_Click(const QString& text) {
 
 void frmKelvarn::imgClear_Click() {
     m_board->clear();
+}
+
+void frmKelvarn::imgSave_Click() {
+    m_saved->save();
+}
+void frmKelvarn::imgLoad_Click() {
+    m_saved->load();
+}
+
+// ---------------------------------------------------------------- roster
+
+void frmKelvarn::imgPlayerAdd_Click() {
+    m_roster->addBot();
+}
+void frmKelvarn::imgPlayerRemove_Click() {
+    m_roster->removeCurrentRow();
+}
+
+void frmKelvarn::imgText_MouseUp(Qt::MouseButton button) {
+    if (button == Qt::LeftButton)
+        m_roster->stepTextColor();
+    else if (button == Qt::RightButton)
+        m_roster->stepGridTextColor();
 }
 
 // ---------------------------------------------------------------- window
@@ -546,7 +569,7 @@ void frmKelvarn::Form_Unload() {
 }
 
 void frmKelvarn::imgChat_Click() {
-    m_chatWindow->imgChat_Click();
+    m_chatWindow->openWindow();
 }
 
 } // namespace kelvarn

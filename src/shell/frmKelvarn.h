@@ -51,7 +51,9 @@ class frmKelvarn : public QWidget {
     // The session boxes as the user left them.
     SessionForm sessionForm() const;
 
-    // Panel buttons and session actions.
+    // Handlers of the controls: panel buttons and session actions, the
+    // board's selectors and buttons, roster editing. The work happens in the
+    // subsystems.
     void imgHost_Click();
     void imgBackHost_Click();
     void imgJoin_Click();
@@ -65,6 +67,11 @@ class frmKelvarn : public QWidget {
     void cboMap_Click(const QString& name);
     void cboZoom_Click(const QString& text);
     void imgClear_Click();
+    void imgSave_Click();
+    void imgLoad_Click();
+    void imgPlayerAdd_Click();
+    void imgPlayerRemove_Click();
+    void imgText_MouseUp(Qt::MouseButton button);
     // Re-places the window's parts for the client size and the board's size.
     void LayoutMainWindow();
     // True where nothing but the window's own grey shows: only a press there
