@@ -155,6 +155,7 @@ void Channel::connectTo(const QString& host, quint16 port) {
         s0.connecting = false;
         m_connectTimer->stop();
         connection->configureConnected();
+        ++m_slotsChanged;
         emit connected(0);
     });
     connect(socket, &QTcpSocket::errorOccurred, this,
@@ -181,6 +182,7 @@ bool Channel::accept(int slot) {
     while (highest() < slot)
         m_slots.push_back(std::make_unique<Slot>());
     wire(slot, new Connection(socket, true, this));
+    ++m_slotsChanged;
     return true;
 }
 
@@ -251,15 +253,33 @@ bool Channel::sendToAll(const QByteArray& packet, int first, int except) {
                 sent = true;
         return sent;
     }
-    // Kept once: appending to the shared buffer costs the same for one peer
-    // as for thirty, where a copy per peer cost more than all the rest.
+    // Kept once: an item sent to thirty peers costs what it costs for one,
+    // where a copy or a queue entry per peer cost more than all the rest.
+    // While the run sent last is open and goes to the same slots, the item
+    // lengthens it for all of them.
+    if (m_run && m_run->open && m_runFirst == first && m_runExcept == except &&
+        m_runSlots == m_slotsChanged && m_run->bytes == m_shared &&
+        m_run->end + packet.size() - m_runStart <= Outbox::kMaxWriteBytes &&
+        m_shared->size() == m_run->end) {
+        m_shared->append(packet);
+        m_run->end = m_shared->size();
+        return m_runReached;
+    }
+    if (m_run) {
+        m_run->open = false;
+        m_run.reset();
+    }
     if (m_shared && m_shared.use_count() == 1)
         m_shared->resize(0); // nobody holds any of it any more
     else if (!m_shared || m_shared->size() > kSharedBufferBytes)
         m_shared = std::make_shared<QByteArray>();
-    const SharedBytes shared = m_shared;
-    const qsizetype from = shared->size();
-    shared->append(packet);
+    const qsizetype from = m_shared->size();
+    m_shared->append(packet);
+    m_run = std::make_shared<SharedRun>(SharedRun{m_shared, m_shared->size(), true});
+    m_runStart = from;
+    m_runFirst = first;
+    m_runExcept = except;
+    m_runSlots = m_slotsChanged;
     Busy busy(*this);
     for (int i = first; alive && i <= highest(); ++i) {
         if (i == except || state(i) != Connected)
@@ -268,9 +288,10 @@ bool Channel::sendToAll(const QByteArray& packet, int first, int except) {
             socketOf(i)->abort();
             continue;
         }
-        outboxOf(i)->sendShared(shared, from, packet.size());
+        outboxOf(i)->sendRun(m_run, from);
         sent = true;
     }
+    m_runReached = sent;
     return sent;
 }
 
@@ -301,7 +322,7 @@ void Channel::queueAfter(int slot, const Outbox::After& after) {
 
 void Channel::follow(int slot, const Channel& leader, int leaderSlot) {
     if (Outbox* o = outboxOf(slot))
-        o->follow(leader.outbox(leaderSlot));
+        o->follow(leader.outboxOf(leaderSlot));
 }
 
 void Channel::deliverPending(int slot) {
@@ -334,6 +355,7 @@ qint64 Channel::unacknowledgedBytes(int slot) const {
 }
 
 void Channel::release(Slot& s) {
+    ++m_slotsChanged;
     if (s.connection) {
         Connection* connection = s.connection;
         s.connection = nullptr;

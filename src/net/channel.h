@@ -184,8 +184,16 @@ class Channel : public QObject {
     QString m_name;
     std::vector<std::unique_ptr<Slot>> m_slots;
     // The items sent to several slots, each kept once; outboxes hold
-    // stretches of it.
+    // stretches of it. The run sent last to slots from m_runFirst up but
+    // m_runExcept grows while it is open and no slot came or went.
     SharedBytes m_shared;
+    SharedRunPtr m_run;
+    int m_runFirst = 0;
+    int m_runExcept = -1;
+    bool m_runReached = false;
+    qsizetype m_runStart = 0;
+    quint64 m_slotsChanged = 0; // counts every change of which slots are connected
+    quint64 m_runSlots = 0;
     QTimer* m_connectTimer = nullptr;
     std::vector<QHostAddress> m_refused;
     int m_busy = 0;

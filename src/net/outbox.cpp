@@ -67,21 +67,40 @@ void Outbox::send(const QByteArray& packet, std::optional<After> after) {
     queue(std::move(e));
 }
 
-void Outbox::sendShared(const SharedBytes& bytes, qsizetype from, qsizetype size) {
-    if (!bytes || size <= 0)
+void Outbox::sendRun(const SharedRunPtr& run, qsizetype from) {
+    if (!run || run->end <= from)
         return;
     Entry e;
-    e.shared = bytes;
+    e.run = run;
     e.from = from;
-    e.size = size;
-    e.letter = (*bytes)[from];
+    e.size = run->end - from;
+    e.letter = (*run->bytes)[from];
     queue(std::move(e));
+}
+
+void Outbox::follow(Outbox* leader) {
+    m_leader = leader;
+    if (leader)
+        leader->m_followers.emplace_back(this);
+}
+
+void Outbox::closeOpenRun() {
+    if (!m_main.empty() && m_main.back().run)
+        m_main.back().run->open = false;
 }
 
 void Outbox::queue(Entry e) {
     if (m_closing)
         return;
     const bool item = wire::isItemKind(e.letter);
+    // Nothing may join what waits before it once something else is behind.
+    if (!wire::yields(e.letter))
+        closeOpenRun();
+    // A stroke on the other connection must not pass this.
+    if (wire::leads(e.letter))
+        for (const QPointer<Outbox>& f : m_followers)
+            if (f)
+                f->closeOpenRun();
     // An item follows the leading packets queued before it on the other
     // connection of the same peer.
     if (item && m_leader && !e.after) {
@@ -116,10 +135,7 @@ void Outbox::queue(Entry e) {
         const bool joins = item && back && back->size + e.size <= kMaxWriteBytes &&
                            wire::mayShareWrite(back->letter, e.letter) &&
                            sameAfter(back->after, e.after) && back->pauseAfterMs == 0;
-        if (joins && e.shared && back->shared == e.shared && back->from + back->size == e.from) {
-            back->size += e.size;
-            back->mark = e.mark;
-        } else if (joins && !e.shared && !back->shared) {
+        if (joins && !e.run && !back->run) {
             // The run grows geometrically, so a long burst costs no more
             // than its bytes.
             QByteArray& run = back->own;
@@ -174,6 +190,7 @@ void Outbox::holdChat(bool hold, std::optional<After> after) {
 }
 
 void Outbox::queueAfter(const After& after) {
+    closeOpenRun();
     m_queueAfter = after;
 }
 
@@ -325,6 +342,7 @@ void Outbox::pump() {
                 continue;
             }
             // A run of items, joined with those behind it that may go too.
+            closeOpenRun();
             Entry first = std::move(front);
             m_main.pop_front();
             m_queuedBytes -= first.size;
@@ -341,6 +359,8 @@ void Outbox::pump() {
                     joined.reserve(soFar + next.size);
                     joined.append(first.bytes());
                 }
+                if (next.run)
+                    next.run->open = false; // all it holds goes now
                 joined.append(next.bytes());
                 last = next.mark;
                 pauseAfter = next.pauseAfterMs;

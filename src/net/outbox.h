@@ -17,9 +17,19 @@ namespace kelvarn::net {
 // not acknowledged. 0 once the receiver has everything (or there is no socket).
 qint64 unacknowledgedBytes(const QTcpSocket* socket);
 
-// A turn's broadcast, kept once for every connection that sends it; each
-// outbox holds the stretch meant for it.
+// A broadcast, kept once for every connection that sends it.
 using SharedBytes = std::shared_ptr<QByteArray>;
+
+// A stretch of a broadcast that several outboxes take whole. While it is
+// open the channel lengthens it for all of them at once, so that an item sent
+// to thirty peers costs what it costs for one; it closes for all of them as
+// soon as one of them writes from it or must send something behind it.
+struct SharedRun {
+    SharedBytes bytes;
+    qsizetype end = 0;
+    bool open = true;
+};
+using SharedRunPtr = std::shared_ptr<SharedRun>;
 
 // The way out of one connected socket: the only place that defers a write to
 // the end of the turn and the only place that paces. It knows kinds only
@@ -95,10 +105,10 @@ class Outbox : public QObject {
 
     // Queues a packet (or a run of items of one channel).
     void send(const QByteArray& packet, std::optional<After> after = std::nullopt);
-    // Queues `size` bytes of a shared broadcast from `from`, one packet or a
-    // run of items of one channel. Stretches of one buffer that touch are
-    // joined.
-    void sendShared(const SharedBytes& bytes, qsizetype from, qsizetype size);
+    // Queues the stretch of a shared run from `from` to the run's end, items
+    // of one channel: whatever the channel adds to the run while it is open
+    // goes with it.
+    void sendRun(const SharedRunPtr& run, qsizetype from);
     // The last word to this connection: whatever waits is dropped, `packet`
     // goes as soon as the pause after what was written last allows, and the
     // connection closes behind it.
@@ -114,7 +124,7 @@ class Outbox : public QObject {
     void queueAfter(const After& after);
     // Items queued here wait for the leading packets (wire::leads) queued on
     // `leader` before them: the same peer's other connection.
-    void follow(const Outbox* leader) { m_leader = leader; }
+    void follow(Outbox* leader);
 
     // The mark of the last packet queued on the main line.
     Mark lastMark() const { return m_nextMark - 1; }
@@ -145,8 +155,8 @@ class Outbox : public QObject {
 
   private:
     struct Entry {
-        SharedBytes shared; // the broadcast this is a stretch of, or null
-        QByteArray own;     // the bytes, when not shared
+        SharedRunPtr run; // the broadcast this is a stretch of, or null
+        QByteArray own;   // the bytes, when not shared
         qsizetype from = 0;
         qsizetype size = 0;
         char letter = 0;
@@ -154,8 +164,11 @@ class Outbox : public QObject {
         std::optional<After> after;
         qint64 afterSeenAt = -1; // when `after`'s leader was seen to have it all
         int pauseAfterMs = 0;    // the pause once it is written
+        // `size` of a run's stretch is what it had when queued; the run may
+        // have grown since.
         QByteArrayView bytes() const {
-            return shared ? QByteArrayView(*shared).sliced(from, size) : QByteArrayView(own);
+            return run ? QByteArrayView(*run->bytes).sliced(from, run->end - from)
+                       : QByteArrayView(own);
         }
     };
 
@@ -181,6 +194,9 @@ class Outbox : public QObject {
     qint64 m_chatBytes = 0; // of m_queuedBytes, those of the chat line
     Mark m_nextMark = 1;
     QPointer<const Outbox> m_leader;
+    std::vector<QPointer<Outbox>> m_followers;
+    // The run of the last entry of the main line stops growing.
+    void closeOpenRun();
     Mark m_lastLead = 0;
     int m_lastLeadPause = 0;
 

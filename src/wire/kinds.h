@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -73,12 +74,24 @@ inline constexpr Kind kKinds[] = {
     {'W', false, Channel::Control, false, ':', false, false, false, false}, // a row's class
 };
 
+namespace detail {
+// The table's row of each 7-bit letter, -1 for none: every packet of a busy
+// host's relay asks several questions of its kind.
+inline constexpr auto kKindRows = [] {
+    std::array<signed char, 128> rows{};
+    rows.fill(-1);
+    for (std::size_t i = 0; i < std::size(kKinds); ++i)
+        rows[std::size_t(kKinds[i].letter)] = static_cast<signed char>(i);
+    return rows;
+}();
+} // namespace detail
+
 // The kind a packet's first character names, or nullptr for none.
 constexpr const Kind* kindOf(char letter) {
-    for (const Kind& k : kKinds)
-        if (k.letter == letter)
-            return &k;
-    return nullptr;
+    const auto u = static_cast<unsigned char>(letter);
+    if (u >= detail::kKindRows.size() || detail::kKindRows[u] < 0)
+        return nullptr;
+    return &kKinds[std::size_t(detail::kKindRows[u])];
 }
 constexpr bool isTerminatedKind(char letter) {
     const Kind* k = kindOf(letter);
