@@ -10,7 +10,6 @@
 namespace kelvarn {
 
 namespace {
-const QString kError = QStringLiteral("Error");
 
 // A port box's text as the number the comparisons use; text that is not a
 // number simply never equals a port.
@@ -34,39 +33,6 @@ std::variant<quint16, ErrorInfo> portFromBox(const QString& text) {
     return quint16(*n);
 }
 } // namespace
-
-QString statusText(ConnectionState state) {
-    switch (state) {
-    case ConnectionState::Idle:
-        return QString();
-    case ConnectionState::HostReady:
-        return QStringLiteral("Host Ready");
-    case ConnectionState::Waiting:
-        return QStringLiteral("Please Wait...");
-    case ConnectionState::Connected:
-        return QStringLiteral("Connected");
-    case ConnectionState::Disconnected:
-        return QStringLiteral("Disconnected");
-    case ConnectionState::Reconnecting:
-        return QStringLiteral("Reconnecting...");
-    }
-    return QString();
-}
-
-std::uint32_t statusColour(ConnectionState state) {
-    switch (state) {
-    case ConnectionState::HostReady:
-    case ConnectionState::Connected:
-        return 0x0051F04D; // green
-    case ConnectionState::Waiting:
-    case ConnectionState::Reconnecting:
-        return 0x00C0C000; // teal
-    case ConnectionState::Idle:
-    case ConnectionState::Disconnected:
-        return 0x003140F0; // red-orange
-    }
-    return 0x003140F0;
-}
 
 Session::Session(QObject* parent)
     : QObject(parent), tcp1(QStringLiteral("tcp1")), tcpDraw(QStringLiteral("tcpDraw")) {
@@ -125,10 +91,10 @@ void Session::setState(ConnectionState state) {
     emit stateChanged(state);
 }
 
-void Session::fail(const QString& title, const QString& text) {
+void Session::fail(SessionFailure::Kind kind, std::optional<ErrorInfo> error) {
     SessionFailure failure;
-    failure.title = title;
-    failure.text = text;
+    failure.kind = kind;
+    failure.error = std::move(error);
     emit failed(failure);
 }
 
@@ -139,18 +105,19 @@ void Session::StartHost(const SessionForm& form) {
     // Only the exact text: " 49300" is read as a port like any other and
     // meets the drawing listener's own failure.
     if (form.hostPort == QString::number(kDrawPort)) {
-        fail(kProgramName, QStringLiteral("Port %1 is reserved for this application.\r\n"
-                                          "Please select another port.")
-                               .arg(kDrawPort));
+        SessionFailure reserved;
+        reserved.kind = SessionFailure::Kind::ReservedPort;
+        reserved.port = kDrawPort;
+        emit failed(reserved);
         return;
     }
     switch (tcp1.state(0)) {
     case net::Channel::Listening:
-        fail(kError, QStringLiteral("Already hosting session on specified port"));
+        fail(SessionFailure::Kind::AlreadyHosting);
         return;
     case net::Channel::Connected:
         if (portNumber(form.joinPort) == std::int32_t(tcp1.remotePort(0))) {
-            fail(kError, QStringLiteral("Already connected to a session on specified port"));
+            fail(SessionFailure::Kind::AlreadyConnected);
             return;
         }
         DisconnectAll();
@@ -163,18 +130,14 @@ void Session::StartHost(const SessionForm& form) {
     }
 
     if (form.userName.isEmpty()) {
-        SessionFailure failure;
-        failure.title = kProgramName;
-        failure.text = QStringLiteral("You must enter a username.");
-        failure.focus = SessionFailure::Box::UserName;
-        emit failed(failure);
+        fail(SessionFailure::Kind::NoUserName);
         return;
     }
 
     tcp1.close(0);
     const auto port = portFromBox(form.hostPort);
     if (const auto* error = std::get_if<ErrorInfo>(&port)) {
-        fail(kProgramName, error->text());
+        fail(SessionFailure::Kind::BadHostPort, *error);
         return;
     }
     // Without either channel the session is useless: a listener that came
@@ -189,16 +152,10 @@ void Session::StartHost(const SessionForm& form) {
         }
     }
     if (failure) {
-        if (failure->number == errors::kAddressInUse) {
-            SessionFailure inUse;
-            inUse.title = kError;
-            inUse.text =
-                QStringLiteral("Error: Port already in use.\r\nPlease select another port");
-            inUse.focus = SessionFailure::Box::HostPort;
-            emit failed(inUse);
-        } else {
-            fail(kProgramName, failure->text());
-        }
+        if (failure->number == errors::kAddressInUse)
+            fail(SessionFailure::Kind::PortInUse, failure);
+        else
+            fail(SessionFailure::Kind::CannotListen, failure);
         return;
     }
 
@@ -264,15 +221,10 @@ void Session::Connect(const SessionForm& form) {
     tcp1.close(0);
 
     SessionFailure missing;
-    if (form.userName.isEmpty())
-        missing.flagged << SessionFailure::Box::UserName;
-    if (form.joinAddress.isEmpty())
-        missing.flagged << SessionFailure::Box::JoinAddress;
-    if (form.joinPort.isEmpty())
-        missing.flagged << SessionFailure::Box::JoinPort;
-    if (!missing.flagged.isEmpty()) {
-        missing.title = kError;
-        missing.text = QStringLiteral("Please provide required highlighted fields.");
+    missing.kind = SessionFailure::Kind::MissingFields;
+    missing.missing = {form.userName.isEmpty(), form.joinAddress.isEmpty(),
+                       form.joinPort.isEmpty()};
+    if (missing.missing.userName || missing.missing.address || missing.missing.port) {
         emit failed(missing);
         return;
     }
@@ -280,9 +232,9 @@ void Session::Connect(const SessionForm& form) {
     const auto port = portFromBox(form.joinPort);
     if (const auto* error = std::get_if<ErrorInfo>(&port)) {
         if (error->number == errors::kTypeMismatch)
-            fail(kError, QStringLiteral("You must enter a valid IP address and port to connect."));
+            fail(SessionFailure::Kind::NotANumber);
         else
-            fail(kProgramName, error->text());
+            fail(SessionFailure::Kind::BadJoinPort, *error);
         return;
     }
     m_joined = form;
@@ -301,8 +253,11 @@ void Session::tcp1_ConnectFailed(int, const ErrorInfo& error) {
     if (m_reconnect.isActive())
         return;
     setState(ConnectionState::Disconnected);
-    fail(kProgramName,
-         QStringLiteral("Could not connect to %1.\r\n%2").arg(m_connectTarget, error.text()));
+    SessionFailure failure;
+    failure.kind = SessionFailure::Kind::CannotConnect;
+    failure.target = m_connectTarget;
+    failure.error = error;
+    emit failed(failure);
 }
 
 void Session::ConnectDrawChannel() {
@@ -312,7 +267,7 @@ void Session::ConnectDrawChannel() {
     }
     tcpDraw.close(0);
     if (m_joined.joinAddress.isEmpty()) {
-        fail(QStringLiteral("DrawConnect Error"), QStringLiteral("Invalid IP/port"));
+        fail(SessionFailure::Kind::NoDrawingAddress);
         return;
     }
     tcpDraw.connectTo(m_joined.joinAddress, m_drawPort);
@@ -322,7 +277,7 @@ void Session::tcpDraw_ConnectFailed(int, const ErrorInfo& error) {
     // The control channel stays up; without the drawing channel strokes
     // cannot travel, which the player should know.
     if (m_role == Role::Client)
-        fail(kProgramName, error.text());
+        fail(SessionFailure::Kind::CannotConnectDrawing, error);
 }
 
 void Session::ApplySessionStatus(bool connected) {
@@ -365,12 +320,8 @@ void Session::ApplyWelcome(const wire::Welcome& welcome) {
 
 void Session::showDataError(char kind) {
     SessionFailure failure;
-    failure.title = QStringLiteral("Data Error");
-    failure.text = QStringLiteral("Packet prefix: \"%1\" not recognized\r\n"
-                                  "Please use same version as connected users.")
-                       .arg(wire::decodeText(QByteArray(1, kind)));
-    failure.critical = true;
-    failure.dataError = true;
+    failure.kind = SessionFailure::Kind::UnknownPacket;
+    failure.letter = kind;
     emit failed(failure);
 }
 
@@ -567,16 +518,6 @@ void Session::DisconnectAll() {
     emit rosterEmptied();
     // With the role gone this only frees this board; nothing is sent.
     emit lockReceived(false, 0);
-}
-
-QString storyFullNote() {
-    return QStringLiteral("Late joiners see part only");
-}
-
-QString Session::statusCaption() const {
-    if (m_state == ConnectionState::HostReady && storyFull())
-        return statusText(m_state) + '\n' + storyFullNote();
-    return statusText(m_state);
 }
 
 // ---------------------------------------------------------------- sending a peer away

@@ -18,16 +18,11 @@
 
 namespace kelvarn {
 
-// What the status label shows: nothing before the first session, then one
-// of five words in its colour. Reconnecting: a client lost its host without
-// being told and tries again by itself.
+// Where a participant stands: idle before the first session, then hosting,
+// waiting for a welcome, connected, disconnected, or reconnecting (a client
+// lost its host without being told and tries again by itself). The window
+// shows it in words and colours of its own.
 enum class ConnectionState { Idle, HostReady, Waiting, Connected, Disconnected, Reconnecting };
-// "", "Host Ready", "Please Wait...", "Connected", "Disconnected", "Reconnecting...".
-QString statusText(ConnectionState state);
-// What the host's status line adds while its story is full.
-QString storyFullNote();
-// The label's colour for the state, 0x00BBGGRR.
-std::uint32_t statusColour(ConnectionState state);
 
 // The boxes of the user-name, host and join panels, as the user left them.
 struct SessionForm {
@@ -37,18 +32,38 @@ struct SessionForm {
     QString joinPort;
 };
 
-// Something the user must be told, in its exact words, with the boxes to
-// highlight or give the focus to. The session only says it; the window shows
-// it.
+// Something the user must be told, as what went wrong: the window says it
+// in its own words and highlights the boxes concerned.
 struct SessionFailure {
-    enum class Box { UserName, HostPort, JoinAddress, JoinPort };
+    enum class Kind {
+        ReservedPort,         // the host port is the drawing port (`port`)
+        AlreadyHosting,       // hosting on the port already listened on
+        AlreadyConnected,     // hosting on the port of the session this client is in
+        NoUserName,           // hosting without a user name
+        BadHostPort,          // the host port box holds no port (`error`)
+        PortInUse,            // the host port or the drawing port is taken
+        CannotListen,         // any other failure to listen (`error`)
+        MissingFields,        // joining with boxes left empty (`missing`)
+        NotANumber,           // joining with a port box that holds no number
+        BadJoinPort,          // joining with a number that is no port (`error`)
+        CannotConnect,        // the host did not take the connection (`target`, `error`)
+        NoDrawingAddress,     // the drawing channel has no address to go to
+        CannotConnectDrawing, // the host's drawing channel did not take it (`error`)
+        UnknownPacket,        // a packet of no known kind (`letter`)
+    };
+    // The boxes of the join panel that were empty.
+    struct Missing {
+        bool userName = false;
+        bool address = false;
+        bool port = false;
+    };
 
-    QString title;
-    QString text;
-    bool critical = false;  // shown with the critical icon
-    bool dataError = false; // a packet of no known kind: one such box at a time is enough
-    QList<Box> flagged;
-    std::optional<Box> focus;
+    Kind kind = Kind::CannotConnect;
+    std::optional<ErrorInfo> error;
+    QString target;
+    char letter = 0;
+    quint16 port = 0;
+    Missing missing;
 };
 
 // One participant's part in a session: the two channels' socket slots, the
@@ -114,9 +129,6 @@ class Session : public QObject, public SessionLink {
     Latecomers& latecomers() { return m_late; }
     // The host's story stopped growing: late joiners see part of the board.
     bool storyFull() const { return m_role == Role::Host && m_late.story().isFull(); }
-    // The status line: the state's words, and at a host whose story is full
-    // the note that says so.
-    QString statusCaption() const;
     Reconnector& reconnector() { return m_reconnect; }
     std::int16_t controlSlots() const { return intControlSlots; }
     std::int16_t drawSlots() const { return intDrawSlots; }
@@ -199,7 +211,7 @@ class Session : public QObject, public SessionLink {
     void beginReconnecting();
     void tryReconnect();
     void setState(ConnectionState state);
-    void fail(const QString& title, const QString& text);
+    void fail(SessionFailure::Kind kind, std::optional<ErrorInfo> error = std::nullopt);
     void showDataError(char kind);
     bool ownStroke() const { return m_ownStroke && m_ownStroke(); }
 

@@ -21,6 +21,7 @@
 #include "shell/address_discovery.h"
 #include "shell/frmInfo.h"
 #include "shell/layout.h"
+#include "shell/session_words.h"
 #include "widgets/placement.h"
 #include "widgets/widgets.h"
 #include "wire/messages.h"
@@ -168,7 +169,7 @@ void frmKelvarn::showSessionState(ConnectionState state) {
     p.setColor(QPalette::WindowText, bgr(statusColour(state)));
     c.lblStatus->setPalette(p);
     // The host's note about a full story takes a second line, in smaller type.
-    const QString caption = m_session->statusCaption();
+    const QString caption = statusCaption(state, m_session->storyFull());
     const bool note = caption.contains('\n');
     c.lblStatus->setFont(verdana(note ? 7.5 : 9, true));
     c.lblStatus->setText(caption);
@@ -192,36 +193,36 @@ void frmKelvarn::showSessionState(ConnectionState state) {
     c.imgHostDisconnect->setVisible(state == ConnectionState::HostReady);
 }
 
-QWidget* frmKelvarn::box(SessionFailure::Box box) const {
+QWidget* frmKelvarn::box(FormBox box) const {
     switch (box) {
-    case SessionFailure::Box::UserName:
+    case FormBox::UserName:
         return c.txtUser;
-    case SessionFailure::Box::HostPort:
+    case FormBox::HostPort:
         return c.txtHostPort;
-    case SessionFailure::Box::JoinAddress:
+    case FormBox::JoinAddress:
         return c.txtJoinIP;
-    case SessionFailure::Box::JoinPort:
+    case FormBox::JoinPort:
         return c.txtPort;
     }
     return c.txtUser;
 }
 
 void frmKelvarn::showFailure(const SessionFailure& failure) {
+    const FailureWords words = wordsFor(failure);
     // One box about an unknown packet at a time: a peer speaking another
     // dialect must not bury the window under messages.
-    if (failure.dataError && m_dataErrorOpen)
+    if (words.unknownPacket && m_dataErrorOpen)
         return;
-    const bool dataError = failure.dataError;
-    if (dataError)
+    if (words.unknownPacket)
         m_dataErrorOpen = true;
-    m_prompts.message(failure.title, failure.text,
-                      failure.critical ? Prompts::Icon::Critical : Prompts::Icon::None);
-    if (dataError)
+    m_prompts.message(words.title, words.text,
+                      words.critical ? Prompts::Icon::Critical : Prompts::Icon::None);
+    if (words.unknownPacket)
         m_dataErrorOpen = false;
-    for (SessionFailure::Box b : failure.flagged)
+    for (FormBox b : words.flagged)
         setBoxColour(box(b), kFlagColour);
-    if (failure.focus)
-        box(*failure.focus)->setFocus();
+    if (words.focus)
+        box(*words.focus)->setFocus();
 }
 
 void frmKelvarn::wireBoard() {

@@ -2,6 +2,7 @@
 
 #include "session/session.h"
 #include "shell/main_controls.h"
+#include "shell/session_words.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -91,7 +92,7 @@ class frmKelvarn : public QWidget {
     void wireBoard();
     void showSessionState(ConnectionState state);
     void showFailure(const SessionFailure& failure);
-    QWidget* box(SessionFailure::Box box) const;
+    QWidget* box(FormBox box) const;
     void showTool(int tool);
     void setBoxColour(QWidget* box, std::uint32_t colour);
     void Form_Unload();

@@ -2,6 +2,7 @@
 
 #include "scripted_prompts.h"
 #include "session/session.h"
+#include "shell/session_words.h"
 
 #include <QStringList>
 
@@ -20,7 +21,7 @@ class SessionRecorder {
     QString status;
     bool hostOnlyShown = true, connectShown = true, hostStartShown = true;
     bool drawing = false; // this participant is in its own stroke
-    QList<SessionFailure::Box> flagged;
+    QList<FormBox> flagged;
     QStringList calls;
 
     SessionRecorder(Session& session, ScriptedPrompts& prompts) {
@@ -34,13 +35,14 @@ class SessionRecorder {
             connectShown = !client && state != ConnectionState::Waiting;
             hostStartShown = state != ConnectionState::HostReady;
         });
-        QObject::connect(s, &Session::failed, [this, &prompts](const SessionFailure& f) {
+        QObject::connect(s, &Session::failed, [this, &prompts](const SessionFailure& failure) {
+            const FailureWords f = wordsFor(failure);
             prompts.message(f.title, f.text,
                             f.critical ? Prompts::Icon::Critical : Prompts::Icon::None);
             flagged += f.flagged;
-            if (f.focus == SessionFailure::Box::UserName)
+            if (f.focus == FormBox::UserName)
                 calls << "focusUserName";
-            if (f.focus == SessionFailure::Box::HostPort)
+            if (f.focus == FormBox::HostPort)
                 calls << "focusHostPort";
         });
         QObject::connect(s, &Session::hostingStarted,
