@@ -87,6 +87,20 @@ std::optional<std::uint32_t> rosterColor(QByteArrayView text) {
     return std::uint32_t(*v);
 }
 
+// A dot or a line of the pen: letter "," colour ":" X "," Y "++".
+QByteArray penItem(char letter, std::uint32_t colour, int x, int y) {
+    return QByteArray(1, letter) + ',' + decimal(colour) + ':' + position(x, y) + "++";
+}
+template <typename T> std::optional<T> decodePenItem(const QByteArray& packet) {
+    const auto parts = itemParts(packet, T::kLetter);
+    if (!parts)
+        return std::nullopt;
+    const auto colour = itemColour(*parts);
+    if (!colour)
+        return std::nullopt;
+    return T{*colour, parts->x, parts->y};
+}
+
 template <typename T> std::optional<Message> decodeAs(const QByteArray& packet) {
     if (auto m = T::decode(packet))
         return Message(std::move(*m));
@@ -199,29 +213,17 @@ std::optional<Zoom> Zoom::decode(const QByteArray& packet) {
 }
 
 QByteArray StrokePoint::encode() const {
-    return "P," + decimal(colour) + ':' + position(x, y) + "++";
+    return penItem(kLetter, colour, x, y);
 }
 std::optional<StrokePoint> StrokePoint::decode(const QByteArray& packet) {
-    const auto parts = itemParts(packet, kLetter);
-    if (!parts)
-        return std::nullopt;
-    const auto colour = itemColour(*parts);
-    if (!colour)
-        return std::nullopt;
-    return StrokePoint{*colour, parts->x, parts->y};
+    return decodePenItem<StrokePoint>(packet);
 }
 
 QByteArray StrokeLine::encode() const {
-    return "L," + decimal(colour) + ':' + position(x, y) + "++";
+    return penItem(kLetter, colour, x, y);
 }
 std::optional<StrokeLine> StrokeLine::decode(const QByteArray& packet) {
-    const auto parts = itemParts(packet, kLetter);
-    if (!parts)
-        return std::nullopt;
-    const auto colour = itemColour(*parts);
-    if (!colour)
-        return std::nullopt;
-    return StrokeLine{*colour, parts->x, parts->y};
+    return decodePenItem<StrokeLine>(packet);
 }
 
 QByteArray Erase::encode() const {
