@@ -15,10 +15,8 @@
 //
 // Not a CTest test: it takes minutes. scripts/soak runs it.
 
-#include "fake_platform.h"
 #include "player.h"
 #include "relay.h"
-#include "scripted_prompts.h"
 #include "wire_peer.h"
 
 #include "board/board.h"
@@ -37,7 +35,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -83,17 +80,9 @@ double rssMiB(qint64 pid) {
 // "board <file>" saves the board and says "saved", "clear" presses Clear,
 // "story" tells the story's size and whether it is full.
 int runHost(quint16 port, quint16 drawPort) {
-    ScriptedPrompts prompts;
-    FakePlatform platform;
-    frmKelvarn form(prompts, platform);
-    form.session().setDrawPort(drawPort);
-    form.Form_Load();
-    form.show();
-    MainControls& c = form.controls();
-    c.txtUser->setText(QStringLiteral("Host"));
-    c.txtHostPort->setText(QString::number(port));
-    form.imgHostStart_Click();
-    std::printf("%s\n", qPrintable(c.lblStatus->text()));
+    Player host(port, drawPort, QStringLiteral("Host"));
+    host.host();
+    std::printf("%s\n", qPrintable(host.status()));
     std::fflush(stdout);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -110,13 +99,13 @@ int runHost(quint16 port, quint16 drawPort) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
             if (line.startsWith("board ")) {
-                form.board().picMap().image().save(QString::fromLocal8Bit(line.mid(6)), "PNG");
-                std::printf("saved %zu\n", form.session().latecomers().story().size());
+                host.board().picMap().image().save(QString::fromLocal8Bit(line.mid(6)), "PNG");
+                std::printf("saved %zu\n", host.session().latecomers().story().size());
             } else if (line == "story") {
-                std::printf("story %zu %s\n", form.session().latecomers().story().size(),
-                            form.session().storyFull() ? "full" : "growing");
+                std::printf("story %zu %s\n", host.session().latecomers().story().size(),
+                            host.session().storyFull() ? "full" : "growing");
             } else if (line == "clear") {
-                form.board().clear();
+                host.board().clear();
                 std::printf("cleared\n");
             }
             std::fflush(stdout);
@@ -225,8 +214,9 @@ int main(int argc, char** argv) {
         c->drawing = std::make_unique<Relay>();
         c->control->start(port);
         c->drawing->start(drawPort);
-        c->player = std::make_unique<Player>(c->drawing->port(), QString::fromLatin1(name));
-        c->player->join(c->control->port());
+        c->player = std::make_unique<Player>(c->control->port(), c->drawing->port(),
+                                             QString::fromLatin1(name));
+        c->player->join();
         clients << c;
     }
     QElapsedTimer clock;

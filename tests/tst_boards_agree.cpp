@@ -43,12 +43,12 @@ struct Table {
             r->start(drawPort);
         for (Relay* r : {&annControl, &annDrawing, &cleoControl, &cleoDrawing})
             r->setDelay(roundTripMs / 2);
-        host = std::make_unique<Player>(drawPort, QStringLiteral("Hank"));
-        host->host(controlPort);
+        host = std::make_unique<Player>(controlPort, drawPort, QStringLiteral("Hank"));
+        host->host();
     }
     bool joinAnn() {
-        ann = std::make_unique<Player>(annDrawing.port(), QStringLiteral("Ann"));
-        ann->join(annControl.port());
+        ann = std::make_unique<Player>(annControl.port(), annDrawing.port(), QStringLiteral("Ann"));
+        ann->join();
         return QTest::qWaitFor([&] { return ann->status() == QLatin1String("Connected"); },
                                kSettleMs);
     }
@@ -107,7 +107,8 @@ struct Table {
     }
     // What Cleo read and showed, for a failure's message.
     QString cleoSaw() const {
-        return QStringLiteral("reads: ") + QString::fromLatin1(cleo.controlReads.join(" | ")) +
+        return QStringLiteral("reads: ") +
+               QString::fromLatin1(cleo.peer().control.reads().join(" | ")) +
                QStringLiteral("; chat: ") + cleo.chat.join(QStringLiteral(" | "));
     }
 };

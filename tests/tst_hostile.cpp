@@ -2,9 +2,8 @@
 // mark, packets with missing, huge or non-numeric fields, a silent peer, a
 // peer that vanishes in the middle of a stroke and connections that come and
 // go, all next to two well-behaved peers whose every item must get through.
-#include "fake_platform.h"
-#include "scripted_prompts.h"
-#include "wire_peer.h"
+#include "player.h"
+#include "raw_peer.h"
 
 #include "board/board.h"
 #include "roster/roster.h"
@@ -46,79 +45,51 @@ constexpr qint64 kHeldCap = net::Connection::kReadBufferSize + wire::Framer::kMa
 // flood in one go may not.
 constexpr qint64 kStepCap = 16 * net::Connection::kReadChunk;
 
-// The host: the main window, hosting on the given ports.
-struct Host {
-    ScriptedPrompts prompts;
-    FakePlatform platform;
-    frmKelvarn form{prompts, platform};
-
-    Host(quint16 controlPort, quint16 drawPort) {
-        form.session().setDrawPort(drawPort);
-        form.Form_Load();
-        form.show();
-        MainControls& c = form.controls();
-        c.txtUser->setText(QStringLiteral("Hank"));
-        QTest::mouseClick(c.imgHost, Qt::LeftButton);
-        c.txtHostPort->setText(QString::number(controlPort));
-        QTest::mouseClick(c.imgHostStart, Qt::LeftButton);
-    }
-    net::Channel& control() { return form.session().control(); }
-    net::Channel& drawing() { return form.session().drawing(); }
-
-    // The host's slot for a peer, found by the peer's own port; 0 when none.
-    static int slotOf(const net::Channel& channel, quint16 peerPort) {
-        for (int i = 1; i <= channel.highest(); ++i)
-            if (channel.remotePort(i) == peerPort)
-                return i;
-        return 0;
-    }
-    int controlSlotOf(const WirePeer& p) { return slotOf(control(), p.socket.localPort()); }
-    int drawingSlotOf(const WirePeer& p) { return slotOf(drawing(), p.socket.localPort()); }
-
-    // The roster as "name@slot" rows, top to bottom.
-    QStringList roster() {
-        QStringList rows;
-        for (const RosterRow& r : form.roster().model()->rows())
-            rows << r.name + '@' + r.slot;
-        return rows;
-    }
-    int dataErrors() const {
-        int n = 0;
-        for (const auto& m : prompts.messages)
-            n += m.title == QLatin1String("Data Error");
-        return n;
-    }
-    bool unlocked() { return !form.board().blnBoardLocked() && !form.board().borderLocked(); }
-    int connectedControlSlots() {
-        int n = 0;
-        for (int i = 1; i <= control().highest(); ++i)
-            n += control().isConnected(i);
-        return n;
-    }
-};
+// The host's roster as "name@slot" rows, top to bottom.
+QStringList namesAndSlots(Player& host) {
+    QStringList rows;
+    for (const RosterRow& r : host.form.roster().model()->rows())
+        rows << r.name + '@' + r.slot;
+    return rows;
+}
+int dataErrors(const Player& host) {
+    int n = 0;
+    for (const auto& m : host.prompts.messages)
+        n += m.title == QLatin1String("Data Error");
+    return n;
+}
+bool unlocked(Player& host) {
+    return !host.board().blnBoardLocked() && !host.board().borderLocked();
+}
+int connectedControlSlots(Player& host) {
+    const net::Channel& control = host.session().control();
+    int n = 0;
+    for (int i = 1; i <= control.highest(); ++i)
+        n += control.isConnected(i);
+    return n;
+}
 
 // A well-behaved peer: joins with its name, then sends markers on the control
 // channel and strokes on the drawing channel, and remembers what it sent.
-struct GoodPeer {
+struct GoodPeer : RawPeer {
     QByteArray name;
     std::uint32_t colour;
     int column;
-    WirePeer control, drawing;
     QByteArrayList sentControl, sentDrawing;
     int step = 0;
 
     GoodPeer(QByteArray n, std::uint32_t c, int x) : name(std::move(n)), colour(c), column(x) {}
 
-    bool join(Host& host, quint16 controlPort, quint16 drawPort) {
-        if (!control.connectTo(controlPort) || !control.waitFor("S:Connected++"))
+    bool join(Player& host, quint16 controlPort, quint16 drawPort) {
+        if (!joinControl(controlPort))
             return false;
         control.send("N:" + name);
         // Nothing else goes out until the name is in: an unterminated packet
         // runs to the end of what arrives with it.
-        if (!QTest::qWaitFor([&] { return host.roster().join('|').contains(name + '@'); }))
+        if (!QTest::qWaitFor([&] { return namesAndSlots(host).join('|').contains(name + '@'); }))
             return false;
         return drawing.connectTo(drawPort) &&
-               QTest::qWaitFor([&] { return host.drawingSlotOf(drawing) > 0; });
+               QTest::qWaitFor([&] { return slotOf(host.session().drawing(), drawing) > 0; });
     }
     // One marker and a short stroke, each at a place of its own.
     void sendSome() {
@@ -169,8 +140,12 @@ class Flooder {
     }
 
   private:
+    // A connection of a raw peer, made on this thread and driven by its
+    // socket's blocking calls, for no event loop runs here; it keeps what
+    // the host says, which is of no interest.
     void run(quint16 port, const QByteArray& head, qint64 total, int pauseMs) {
-        QTcpSocket s;
+        WirePeer peer;
+        QTcpSocket& s = peer.socket;
         s.connectToHost(QHostAddress::LocalHost, port);
         if (s.waitForConnected(kSlowMs)) {
             localPort = s.localPort();
@@ -181,17 +156,14 @@ class Flooder {
                 s.write(filler);
                 while (s.bytesToWrite() > 0 && s.waitForBytesWritten(kSlowMs)) {
                 }
-                s.readAll(); // what the host says is of no interest
                 written += filler.size();
                 if (pauseMs > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             }
         }
         done = true;
-        while (!release && s.state() == QAbstractSocket::ConnectedState) {
+        while (!release && s.state() == QAbstractSocket::ConnectedState)
             s.waitForReadyRead(10);
-            s.readAll();
-        }
         s.disconnectFromHost();
     }
 
@@ -235,7 +207,7 @@ class TstHostile : public QObject {
 
     quint16 m_controlPort = 0;
     quint16 m_drawPort = 0;
-    std::unique_ptr<Host> m_host;
+    std::unique_ptr<Player> m_host;
     std::unique_ptr<GoodPeer> m_ann, m_bob;
 
     // Both good peers send a few items, then the test waits until each has
@@ -265,18 +237,19 @@ class TstHostile : public QObject {
         QCOMPARE(firstMissing(m_bob->drawing.received, m_ann->sentDrawing), QByteArray());
         QCOMPARE(firstMissing(m_ann->control.received, m_bob->sentControl), QByteArray());
         QCOMPARE(firstMissing(m_ann->drawing.received, m_bob->sentDrawing), QByteArray());
-        QCOMPARE(m_host->roster(), QStringList({"Hank - Host@", "Ann@1", "Bob@2"}));
-        QVERIFY(m_host->unlocked());
-        QVERIFY(m_host->control().isConnected(1));
-        QVERIFY(m_host->control().isConnected(2));
+        QCOMPARE(namesAndSlots(*m_host), QStringList({"Hank - Host@", "Ann@1", "Bob@2"}));
+        QVERIFY(unlocked(*m_host));
+        QVERIFY(m_host->session().control().isConnected(1));
+        QVERIFY(m_host->session().control().isConnected(2));
     }
 
   private slots:
     void init() {
         m_controlPort = freePort();
         m_drawPort = freePort();
-        m_host = std::make_unique<Host>(m_controlPort, m_drawPort);
-        QCOMPARE(m_host->form.session().state(), ConnectionState::HostReady);
+        m_host = std::make_unique<Player>(m_controlPort, m_drawPort, QStringLiteral("Hank"));
+        m_host->host();
+        QCOMPARE(m_host->session().state(), ConnectionState::HostReady);
         m_ann = std::make_unique<GoodPeer>("Ann", 0x000000FFu, 100);
         m_bob = std::make_unique<GoodPeer>("Bob", 0x00FF0000u, 400);
         QVERIFY(m_ann->join(*m_host, m_controlPort, m_drawPort));
@@ -393,14 +366,13 @@ void TstHostile::malformedPacketsAreIgnored() {
     QFETCH(bool, dataError);
     QFETCH(bool, leaves);
     QFETCH(QString, row);
-    Host& h = *m_host;
+    Player& h = *m_host;
 
     WirePeer hostile;
     QVERIFY(hostile.connectTo(drawing ? m_drawPort : m_controlPort));
-    net::Channel& channel = drawing ? h.drawing() : h.control();
+    net::Channel& channel = drawing ? h.session().drawing() : h.session().control();
     int slot = 0;
-    QVERIFY(QTest::qWaitFor(
-        [&] { return (slot = Host::slotOf(channel, hostile.socket.localPort())) > 0; }));
+    QVERIFY(QTest::qWaitFor([&] { return (slot = slotOf(channel, hostile)) > 0; }));
     if (!drawing)
         QVERIFY(hostile.waitFor("S:Connected++"));
 
@@ -423,12 +395,12 @@ void TstHostile::malformedPacketsAreIgnored() {
         QVERIFY(QTest::qWaitFor([&] { return seenBy.received.contains(probe); }, kSlowMs));
         QVERIFY(channel.isConnected(slot));
     }
-    QCOMPARE(h.dataErrors(), dataError ? 1 : 0);
-    QVERIFY(h.unlocked());
+    QCOMPARE(dataErrors(h), dataError ? 1 : 0);
+    QVERIFY(unlocked(h));
     QStringList rows{"Hank - Host@", "Ann@1", "Bob@2"};
     if (!row.isEmpty())
         rows << row;
-    QCOMPARE(h.roster(), rows);
+    QCOMPARE(namesAndSlots(h), rows);
 
     hostile.socket.abort();
     QVERIFY(QTest::qWaitFor([&] { return channel.state(slot) == net::Channel::Closed; }));
@@ -453,14 +425,14 @@ void TstHostile::floodIsTakenInBoundedSteps() {
     QFETCH(bool, drawing);
     QFETCH(QByteArray, head);
     static constexpr qint64 kFlood = 8 * 1024 * 1024;
-    Host& h = *m_host;
-    net::Channel& channel = drawing ? h.drawing() : h.control();
+    Player& h = *m_host;
+    net::Channel& channel = drawing ? h.session().drawing() : h.session().control();
 
     LoopWatch watch;
     Flooder flood(drawing ? m_drawPort : m_controlPort, head, kFlood);
     int slot = 0;
     QVERIFY(QTest::qWaitFor(
-        [&] { return flood.localPort && (slot = Host::slotOf(channel, flood.localPort)) > 0; }));
+        [&] { return flood.localPort && (slot = slotOf(channel, flood.localPort)) > 0; }));
     watch.watch(channel, slot);
 
     // The good peers keep talking while the flood is taken in; the host must
@@ -483,7 +455,7 @@ void TstHostile::floodIsTakenInBoundedSteps() {
     // Work per turn of the loop is bounded, and so is what waits.
     QVERIFY2(watch.maxStep <= kStepCap, QByteArray::number(watch.maxStep));
     QVERIFY2(watch.maxHeld <= kHeldCap, QByteArray::number(watch.maxHeld));
-    QCOMPARE(h.dataErrors(), 0);
+    QCOMPARE(dataErrors(h), 0);
     QVERIFY(goodTrafficFlows());
     verifyGoodPeersWhole();
 }
@@ -504,7 +476,7 @@ void TstHostile::lastWordsBeforeLeavingAreHandled_data() {
 void TstHostile::lastWordsBeforeLeavingAreHandled() {
     QFETCH(bool, drawing);
     QFETCH(bool, abort);
-    Host& h = *m_host;
+    Player& h = *m_host;
     GoodPeer carl("Carl", 0x0000FFFFu, 200);
     QVERIFY(carl.join(h, m_controlPort, m_drawPort));
 
@@ -518,8 +490,8 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
     }
     QVERIFY(burst.size() > 3 * net::Connection::kReadChunk);
     WirePeer& out = drawing ? carl.drawing : carl.control;
-    net::Channel& channel = drawing ? h.drawing() : h.control();
-    const int slot = drawing ? h.drawingSlotOf(out) : h.controlSlotOf(out);
+    net::Channel& channel = drawing ? h.session().drawing() : h.session().control();
+    const int slot = slotOf(channel, out);
     const qint64 before = channel.receivedBytes(slot);
     out.send(burst);
     if (abort)
@@ -545,31 +517,30 @@ void TstHostile::lastWordsBeforeLeavingAreHandled() {
 // A peer that takes nothing of what it is sent would make the host keep all
 // of it: past a bound the host lets it go, and the others still get all.
 void TstHostile::peerThatStopsReadingIsLetGo() {
-    Host& h = *m_host;
-    QTcpSocket deaf;
-    deaf.setReadBufferSize(1); // takes one byte off the wire, then no more
-    deaf.connectToHost(QHostAddress::LocalHost, m_drawPort);
-    QVERIFY(deaf.waitForConnected(kSlowMs));
+    Player& h = *m_host;
+    WirePeer deaf;
+    deaf.stopReading();
+    QVERIFY(deaf.connectTo(m_drawPort, kSlowMs));
     int slot = 0;
-    QVERIFY(
-        QTest::qWaitFor([&] { return (slot = Host::slotOf(h.drawing(), deaf.localPort())) > 0; }));
-    const int annSlot = h.drawingSlotOf(m_ann->drawing);
+    QVERIFY(QTest::qWaitFor([&] { return (slot = slotOf(h.session().drawing(), deaf)) > 0; }));
+    const int annSlot = slotOf(h.session().drawing(), m_ann->drawing);
 
     // Well-formed strokes, made large by text after the position that a
     // receiver ignores, so that megabytes take few packets.
     const QByteArray padding(40000, '#');
     qint64 sent = 0, maxUnsent = 0;
-    for (int i = 0; i < 1000 && h.drawing().state(slot) != net::Channel::Closed; ++i) {
+    for (int i = 0; i < 1000 && h.session().drawing().state(slot) != net::Channel::Closed; ++i) {
         const QByteArray p = "P,255:" + QByteArray::number(10 + i % 500) + ",300:" + padding + "++";
         m_ann->drawing.send(p);
         m_ann->sentDrawing << p;
         sent += p.size();
-        QVERIFY(
-            QTest::qWaitFor([&] { return h.drawing().receivedBytes(annSlot) == sent; }, kSlowMs));
-        for (QTcpSocket* s : h.drawing().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+        QVERIFY(QTest::qWaitFor(
+            [&] { return h.session().drawing().receivedBytes(annSlot) == sent; }, kSlowMs));
+        for (QTcpSocket* s :
+             h.session().drawing().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
             maxUnsent = std::max(maxUnsent, s->bytesToWrite());
     }
-    QCOMPARE(h.drawing().state(slot), net::Channel::Closed);
+    QCOMPARE(h.session().drawing().state(slot), net::Channel::Closed);
     QVERIFY2(maxUnsent <= net::Channel::kMaxUnsentBytes + padding.size() + 100,
              QByteArray::number(maxUnsent));
     QVERIFY(goodTrafficFlows());
@@ -589,7 +560,7 @@ void TstHostile::stopWhileAPeerIsHandled_data() {
 // the one whose arrival is on the stack, and the host stays whole.
 void TstHostile::stopWhileAPeerIsHandled() {
     QFETCH(bool, drawing);
-    Host& h = *m_host;
+    Player& h = *m_host;
     bool clicked = false;
     const auto stop = [&] {
         if (std::exchange(clicked, true))
@@ -608,15 +579,15 @@ void TstHostile::stopWhileAPeerIsHandled() {
                             (wire::StrokeLine{m_ann->colour, 40, 40}.encode()));
     else
         m_ann->control.send(wire::Lock{true}.encode());
-    QVERIFY(QTest::qWaitFor(
-        [&] { return h.form.session().state() == ConnectionState::Disconnected; }, kSlowMs));
+    QVERIFY(QTest::qWaitFor([&] { return h.session().state() == ConnectionState::Disconnected; },
+                            kSlowMs));
     QVERIFY(m_bob->control.waitFor(wire::SessionStatus{false}.encode()));
     QVERIFY(m_ann->control.waitForClose());
-    QCOMPARE(h.control().highest(), 0);
-    QCOMPARE(h.drawing().highest(), 0);
-    QVERIFY(h.unlocked());
+    QCOMPARE(h.session().control().highest(), 0);
+    QCOMPARE(h.session().drawing().highest(), 0);
+    QVERIFY(unlocked(h));
     QTest::qWait(50); // deferred deletions run
-    QVERIFY(h.control().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).isEmpty());
+    QVERIFY(h.session().control().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 // ---------------------------------------------------------------- keep-alive
@@ -631,8 +602,8 @@ void TstHostile::keepAliveOnEverySocket() {
     QVERIFY(QTest::qWaitFor([&] { return client.drawing().isConnected(0); }, kSlowMs));
 
     QList<QTcpSocket*> sockets;
-    for (net::Channel* s :
-         {&m_host->control(), &m_host->drawing(), &client.control(), &client.drawing()})
+    for (net::Channel* s : {&m_host->session().control(), &m_host->session().drawing(),
+                            &client.control(), &client.drawing()})
         sockets += s->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
     // Host: Ann, Bob and the client on both channels; the client: its two.
     QCOMPARE(sockets.size(), 8);
@@ -665,7 +636,7 @@ void TstHostile::keepAliveOnEverySocket() {
 // ---------------------------------------------------------------- everything at once
 
 void TstHostile::allHostilePeersAtOnce() {
-    Host& h = *m_host;
+    Player& h = *m_host;
     static constexpr qint64 kMostFlood = 512 * 1024 * 1024;
     LoopWatch watch;
 
@@ -675,13 +646,13 @@ void TstHostile::allHostilePeersAtOnce() {
     int floodControlSlot = 0, floodDrawingSlot = 0;
     QVERIFY(QTest::qWaitFor([&] {
         if (floodControl.localPort)
-            floodControlSlot = Host::slotOf(h.control(), floodControl.localPort);
+            floodControlSlot = slotOf(h.session().control(), floodControl.localPort);
         if (floodDrawing.localPort)
-            floodDrawingSlot = Host::slotOf(h.drawing(), floodDrawing.localPort);
+            floodDrawingSlot = slotOf(h.session().drawing(), floodDrawing.localPort);
         return floodControlSlot > 0 && floodDrawingSlot > 0;
     }));
-    watch.watch(h.control(), floodControlSlot);
-    watch.watch(h.drawing(), floodDrawingSlot);
+    watch.watch(h.session().control(), floodControlSlot);
+    watch.watch(h.session().drawing(), floodDrawingSlot);
 
     // A peer that connects on both channels and never says a word.
     WirePeer silentControl, silentDrawing;
@@ -704,7 +675,7 @@ void TstHostile::allHostilePeersAtOnce() {
         vic.control.socket.abort();
         vic.drawing.socket.abort();
     }
-    QVERIFY(QTest::qWaitFor([&] { return h.unlocked(); }));
+    QVERIFY(QTest::qWaitFor([&] { return unlocked(h); }));
     for (auto [p, mark] : {std::pair{m_ann.get(), annMark}, std::pair{m_bob.get(), bobMark}}) {
         QVERIFY(p->control.waitFor(wire::Lock{false}.encode()));
         const qsizetype locked = p->control.received.indexOf(wire::Lock{true}.encode(), mark);
@@ -732,8 +703,8 @@ void TstHostile::allHostilePeersAtOnce() {
         QVERIFY(broken.connectTo(m_controlPort));
         QVERIFY(brokenDrawing.connectTo(m_drawPort));
         QVERIFY(broken.waitFor("S:Connected++"));
-        const int slot = h.controlSlotOf(broken);
-        const int drawSlot = h.drawingSlotOf(brokenDrawing);
+        const int slot = slotOf(h.session().control(), broken);
+        const int drawSlot = slotOf(h.session().drawing(), brokenDrawing);
         QVERIFY(slot > 0 && drawSlot > 0);
         qint64 sent = 0, sentDrawing = 0;
         const QByteArray huge(30000, '7');
@@ -745,7 +716,8 @@ void TstHostile::allHostilePeersAtOnce() {
             broken.send(p);
             sent += p.size();
             // Each in an arrival of its own, so none runs into the next.
-            QVERIFY(QTest::qWaitFor([&] { return h.control().receivedBytes(slot) == sent; }));
+            QVERIFY(
+                QTest::qWaitFor([&] { return h.session().control().receivedBytes(slot) == sent; }));
         }
         for (const QByteArray& p :
              {QByteArray("P,x:1,1++"), QByteArray("L,255:1++"), QByteArray("E:,++"),
@@ -753,12 +725,13 @@ void TstHostile::allHostilePeersAtOnce() {
             brokenDrawing.send(p);
             sentDrawing += p.size();
             QVERIFY(QTest::qWaitFor(
-                [&] { return h.drawing().receivedBytes(drawSlot) == sentDrawing; }));
+                [&] { return h.session().drawing().receivedBytes(drawSlot) == sentDrawing; }));
         }
         QVERIFY(goodTrafficFlows(2));
         broken.socket.abort();
         brokenDrawing.socket.abort();
-        QVERIFY(QTest::qWaitFor([&] { return h.control().state(slot) == net::Channel::Closed; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return h.session().control().state(slot) == net::Channel::Closed; }));
     }
 
     // The floods end; the host took in all of them.
@@ -768,34 +741,36 @@ void TstHostile::allHostilePeersAtOnce() {
     QVERIFY(QTest::qWaitFor(
         [&] {
             return floodControl.done && floodDrawing.done &&
-                   h.control().receivedBytes(floodControlSlot) == floodControl.written &&
-                   h.drawing().receivedBytes(floodDrawingSlot) == floodDrawing.written;
+                   h.session().control().receivedBytes(floodControlSlot) == floodControl.written &&
+                   h.session().drawing().receivedBytes(floodDrawingSlot) == floodDrawing.written;
         },
         kSlowMs));
     floodControl.release = true;
     floodDrawing.release = true;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return h.control().state(floodControlSlot) == net::Channel::Closed &&
-                   h.drawing().state(floodDrawingSlot) == net::Channel::Closed;
+            return h.session().control().state(floodControlSlot) == net::Channel::Closed &&
+                   h.session().drawing().state(floodDrawingSlot) == net::Channel::Closed;
         },
         kSlowMs));
     QVERIFY2(watch.maxHeld <= kHeldCap, QByteArray::number(watch.maxHeld));
     QVERIFY2(watch.maxStep <= kStepCap, QByteArray::number(watch.maxStep));
-    QVERIFY(h.control().discards(floodControlSlot) > 0);
-    QVERIFY(h.drawing().discards(floodDrawingSlot) > 0);
+    QVERIFY(h.session().control().discards(floodControlSlot) > 0);
+    QVERIFY(h.session().drawing().discards(floodDrawingSlot) > 0);
 
     QVERIFY(goodTrafficFlows(3));
     verifyGoodPeersWhole();
-    QCOMPARE(h.dataErrors(), 0);
+    QCOMPARE(dataErrors(h), 0);
     QVERIFY(h.prompts.messages.isEmpty());
     // Only the good peers and the silent one are still there, and the host
     // keeps no socket of a peer that has gone.
-    QCOMPARE(h.connectedControlSlots(), 3);
+    QCOMPARE(connectedControlSlots(h), 3);
     QVERIFY(silentControl.socket.state() == QAbstractSocket::ConnectedState);
     QVERIFY(QTest::qWaitFor([&] {
-        return h.control().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size() == 3 &&
-               h.drawing().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size() == 3;
+        return h.session().control().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size() ==
+                   3 &&
+               h.session().drawing().findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size() ==
+                   3;
     }));
 }
 

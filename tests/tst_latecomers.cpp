@@ -3,10 +3,9 @@
 // every peer knows, sends it the last chat lines, and a client whose host
 // vanished tries again by itself. The host can also send a player away.
 #include "player.h"
+#include "raw_peer.h"
 #include "relay.h"
-#include "scripted_prompts.h"
-#include "session_recorder.h"
-#include "wire_peer.h"
+#include "session_under_test.h"
 
 #include "chat/chat.h"
 #include "common/units.h"
@@ -20,106 +19,18 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QScopeGuard>
 #include <QTest>
 #include <memory>
-
-#if defined(Q_OS_LINUX)
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 using namespace kelvarn;
 using namespace kelvarn::test;
 
 namespace {
 
-// A host Session with its recorder, on ports of the test's own.
-struct Host {
-    ScriptedPrompts prompts;
-    Session session;
-    SessionRecorder view{session, prompts};
-
-    Host(quint16 controlPort, quint16 drawPort) {
-        session.setDrawPort(drawPort);
-        session.setBoardMap(QStringLiteral("Odessa"));
-        view.hostPort = QString::number(controlPort);
-        session.StartHost(view.form());
-    }
-    int itemsSeen() const { return int(view.calls.filter(QStringLiteral("Item ")).size()); }
-};
-
 #if defined(Q_OS_LINUX)
-// A connection to a loopback port made at once, without the event loop;
-// with `receiveBuffer`, one that holds little until it is read. The caller
-// closes the descriptor; -1 when it failed.
-int connectNow(quint16 port, int receiveBuffer = 0) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
-        return fd;
-    ::close(fd);
-    return -1;
-}
+// A receive buffer that holds little until it is read.
 constexpr int kSmallReceiveBuffer = 4096;
 #endif
-
-// A raw peer on both channels that speaks only the classic protocol. Its
-// arrivals are numbered across both sockets, so that a test can tell on
-// which side of a channel switch an item arrived.
-struct RawPeer {
-    QTcpSocket control, drawing;
-    QByteArray controlBytes, drawingBytes;
-    // Per arrival: its number, and how long the stream was after it.
-    struct Mark {
-        int number;
-        qsizetype end;
-    };
-    QList<Mark> controlMarks, drawingMarks;
-    int arrivals = 0;
-
-    RawPeer() {
-        QObject::connect(&control, &QTcpSocket::readyRead, [this] {
-            controlBytes += control.readAll();
-            controlMarks.append({++arrivals, controlBytes.size()});
-        });
-        QObject::connect(&drawing, &QTcpSocket::readyRead, [this] {
-            drawingBytes += drawing.readAll();
-            drawingMarks.append({++arrivals, drawingBytes.size()});
-        });
-    }
-    // As a client joins: the control channel, the welcome, then the drawing channel.
-    bool join(quint16 controlPort, quint16 drawPort) {
-        control.connectToHost(QStringLiteral("127.0.0.1"), controlPort);
-        if (!QTest::qWaitFor([this] { return controlBytes.contains("S:Connected++"); }))
-            return false;
-        drawing.connectToHost(QStringLiteral("127.0.0.1"), drawPort);
-        return QTest::qWaitFor(
-            [this] { return drawing.state() == QAbstractSocket::ConnectedState; });
-    }
-    void send(const QByteArray& packet) {
-        QTcpSocket& s = wire::isDrawingKind(packet[0]) ? drawing : control;
-        s.write(packet);
-        s.flush();
-    }
-    // The number of the arrival that brought the end of the packet that
-    // ends at `end` in the stream of `packet`'s channel.
-    int arrivalOf(const QByteArray& packet, qsizetype end) const {
-        const QList<Mark>& marks = wire::isDrawingKind(packet[0]) ? drawingMarks : controlMarks;
-        for (const Mark& m : marks)
-            if (m.end >= end)
-                return m.number;
-        return -1;
-    }
-};
 
 // The pixels an item draws, as the board draws them: the 2-pixel pen, the
 // 18 x 18 marker, the 20 x 20 eraser square and class icon.
@@ -156,7 +67,7 @@ Delivery deliveryOf(const QByteArrayList& story, const RawPeer& peer, qsizetype 
     d.position.fill(-1, story.size());
     d.arrival.fill(-1, story.size());
     for (int channel = 0; channel < 2; ++channel) {
-        const QByteArray& stream = channel == 0 ? peer.drawingBytes : peer.controlBytes;
+        const QByteArray& stream = channel == 0 ? peer.drawing.received : peer.control.received;
         QMultiHash<QByteArray, int> waiting; // story items of this channel not seen yet
         for (int i = story.size() - 1; i >= 0; --i)
             if (int(wire::isDrawingKind(story[i][0]) ? 0 : 1) == channel)
@@ -433,7 +344,8 @@ void TstLatecomers::chatHistoryKeepsTheLastLines() {
 // ---------------------------------------------------------------- at the wire
 
 void TstLatecomers::latePeerGetsTheStoryInOrder() {
-    Host h(m_port, m_drawPort);
+    SessionUnderTest h(m_port, m_drawPort);
+    h.startHost();
     RawPeer ann;
     QVERIFY(ann.join(m_port, m_drawPort));
 
@@ -470,10 +382,11 @@ void TstLatecomers::latePeerGetsTheStoryInOrder() {
     for (const QByteArray& item : story)
         (wire::isDrawingKind(item[0]) ? drawingSize : controlSize) += item.size();
     QVERIFY(QTest::qWaitFor([&] {
-        return bob.drawingBytes.size() >= drawingSize && bob.controlBytes.size() >= controlSize;
+        return bob.drawing.received.size() >= drawingSize &&
+               bob.control.received.size() >= controlSize;
     }));
     QTest::qWait(100); // nothing more follows
-    QVERIFY(bob.controlBytes.startsWith(welcome));
+    QVERIFY(bob.control.received.startsWith(welcome));
     const Delivery d = deliveryOf(story, bob, welcome.size());
     QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
     QVERIFY2(d.orderError.isEmpty(), qPrintable(d.orderError));
@@ -488,18 +401,19 @@ void TstLatecomers::chatBehindAStalledReplayIsBounded() {
     QSKIP("needs a socket with a small receive buffer");
 #else
     const QByteArray line = (wire::Chat{QString(1000, 'x')}.encode());
-    Host h(m_port, m_drawPort);
+    SessionUnderTest h(m_port, m_drawPort);
+    h.startHost();
     h.session.sendItemToEveryone(wire::StrokePoint{255, 10, 10});
     for (int i = 1; i < 20000; ++i)
         h.session.sendItemToEveryone(wire::StrokeLine{255, 10 + i % 300, 10 + i % 200});
     h.session.sendItemToEveryone(
         *wire::decodeItem("I,65535,990:100,100++")); // on the strokes: after them
 
-    WirePeer bob;
-    QVERIFY(bob.connectTo(m_port) && bob.waitFor("S:Connected++"));
-    const int fd = connectNow(m_drawPort, kSmallReceiveBuffer);
-    QVERIFY(fd >= 0);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    RawPeer bob;
+    QVERIFY(bob.joinControl(m_port));
+    // The drawing connection holds little and is never read.
+    bob.drawing.stopReading();
+    QVERIFY(bob.drawing.connectNow(m_drawPort, kSmallReceiveBuffer));
     QVERIFY(QTest::qWaitFor([&] { return h.session.drawSlots() == 1; }));
 
     // Just under the bound it stays; past it, it goes.
@@ -507,11 +421,11 @@ void TstLatecomers::chatBehindAStalledReplayIsBounded() {
     for (qint64 i = 0; i < fits; ++i)
         h.session.announceToPeers(*wire::decode(line));
     QTest::qWait(200);
-    QCOMPARE(bob.socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(bob.control.socket.state(), QAbstractSocket::ConnectedState);
     h.session.announceToPeers(*wire::decode(line));
     h.session.announceToPeers(*wire::decode(line));
-    QVERIFY(bob.waitForClose());
-    QVERIFY(!bob.received.contains(line));
+    QVERIFY(bob.control.waitForClose());
+    QVERIFY(!bob.control.received.contains(line));
 #endif
 }
 
@@ -522,7 +436,8 @@ void TstLatecomers::switchWaitsUntilTheOtherChannelIsTakenIn() {
 #if !defined(Q_OS_LINUX)
     QSKIP("needs a socket with a small receive buffer");
 #else
-    Host h(m_port, m_drawPort);
+    SessionUnderTest h(m_port, m_drawPort);
+    h.startHost();
     QByteArray drawing;
     for (int i = 0; i < 4000; ++i) {
         const QByteArray item = i == 0
@@ -535,31 +450,29 @@ void TstLatecomers::switchWaitsUntilTheOtherChannelIsTakenIn() {
         (wire::Marker{65535, QString::number(990), 10 + 3999 % 300, 10 + 3999 % 200}.encode());
     h.session.sendItemToEveryone(*wire::decodeItem(marker));
 
-    WirePeer bob;
-    QVERIFY(bob.connectTo(m_port) && bob.waitFor("S:Connected++"));
-    // The drawing channel on a raw socket that holds little and is not read yet.
-    const int fd = connectNow(m_drawPort, kSmallReceiveBuffer);
-    QVERIFY(fd >= 0);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    RawPeer bob;
+    QVERIFY(bob.joinControl(m_port));
+    // The drawing connection holds little and is not read yet.
+    bob.drawing.stopReading();
+    QVERIFY(bob.drawing.connectNow(m_drawPort, kSmallReceiveBuffer));
 
     QTest::qWait(600);
-    QVERIFY2(!bob.received.contains(marker), "the marker went before the strokes were taken in");
-    QByteArray received;
+    QVERIFY2(!bob.control.received.contains(marker),
+             "the marker went before the strokes were taken in");
+    bob.drawing.resumeReading();
     QVERIFY(QTest::qWaitFor([&] {
-        char buffer[65536];
-        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-            received.append(buffer, n);
-        return received.size() >= drawing.size() && bob.received.contains(marker);
+        return bob.drawing.received.size() >= drawing.size() &&
+               bob.control.received.contains(marker);
     }));
-    QCOMPARE(received, drawing);
-    QCOMPARE(bob.received,
+    QCOMPARE(bob.drawing.received, drawing);
+    QCOMPARE(bob.control.received,
              (wire::Welcome{"Odessa", 1}.encode()) + wire::SessionStatus{true}.encode() + marker);
 #endif
 }
 
 void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
-    Host h(m_port, m_drawPort);
+    SessionUnderTest h(m_port, m_drawPort);
+    h.startHost();
     RawPeer ann;
     QVERIFY(ann.join(m_port, m_drawPort));
 
@@ -622,18 +535,18 @@ void TstLatecomers::liveItemsDuringAReplayComeAfterIt() {
         (wire::isDrawingKind(item[0]) ? drawingSize : controlSize) += item.size();
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     return bob.drawingBytes.size() >= drawingSize &&
-                            bob.controlBytes.size() >= controlSize;
+                     return bob.drawing.received.size() >= drawingSize &&
+                            bob.control.received.size() >= controlSize;
                  },
                  20000),
              qPrintable(QStringLiteral("drawing %1 of %2 bytes, control %3 of %4")
-                            .arg(bob.drawingBytes.size())
+                            .arg(bob.drawing.received.size())
                             .arg(drawingSize)
-                            .arg(bob.controlBytes.size())
+                            .arg(bob.control.received.size())
                             .arg(controlSize)));
     QTest::qWait(100);
     for (const QByteArray& item : own)
-        QVERIFY(!bob.drawingBytes.contains(item) && !bob.controlBytes.contains(item));
+        QVERIFY(!bob.drawing.received.contains(item) && !bob.control.received.contains(item));
     const Delivery d = deliveryOf(story, bob, welcome.size());
     QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
     QVERIFY2(d.orderError.isEmpty(), qPrintable(d.orderError));
@@ -663,31 +576,29 @@ void TstLatecomers::nothingComesBetweenTheWelcomePair() {
 #if !defined(Q_OS_LINUX)
     QSKIP("needs a connection made without the event loop");
 #else
-    Host h(m_port, m_drawPort);
+    SessionUnderTest h(m_port, m_drawPort);
+    h.startHost();
     RawPeer ann;
     QVERIFY(ann.join(m_port, m_drawPort));
     const QByteArray marker = "I,65535,990:130,100++";
 
     // Both wait in the system before the host's event loop runs again.
-    const int fd = connectNow(m_port);
-    QVERIFY(fd >= 0);
+    WirePeer bob;
+    QVERIFY(bob.connectNow(m_port));
     ann.send(marker);
-    QTcpSocket bob;
-    QVERIFY(bob.setSocketDescriptor(fd));
-    QByteArray received;
-    QObject::connect(&bob, &QTcpSocket::readyRead, [&] { received += bob.readAll(); });
 
-    QVERIFY(QTest::qWaitFor([&] { return received.contains("S:Connected++"); }));
+    QVERIFY(QTest::qWaitFor([&] { return bob.received.contains("S:Connected++"); }));
     QVERIFY(QTest::qWaitFor([&] { return h.itemsSeen() == 1; }));
     QTest::qWait(50);
     const QByteArray welcome =
         (wire::Welcome{"Odessa", 1}.encode()) + wire::SessionStatus{true}.encode();
-    QVERIFY2(received.startsWith(welcome), received.constData());
+    QVERIFY2(bob.received.startsWith(welcome), bob.received.constData());
 #endif
 }
 
 void TstLatecomers::latePeerGetsTheLastChatLines() {
-    Host h(m_port, m_drawPort);
+    SessionUnderTest h(m_port, m_drawPort);
+    h.startHost();
     QByteArrayList expected;
     for (int i = 0; i < 105; ++i) {
         const QByteArray line = wire::Chat{QStringLiteral("Hank: line %1").arg(i)}.encode();
@@ -710,7 +621,8 @@ void TstLatecomers::latePeerGetsTheLastChatLines() {
 // end mark, that reached it then could be read as one with the packet after
 // it: the history comes once the board is up to date.
 void TstLatecomers::chatHistoryFollowsTheReplay() {
-    Host h(m_port, m_drawPort);
+    SessionUnderTest h(m_port, m_drawPort);
+    h.startHost();
     h.session.sendItemToEveryone(wire::StrokePoint{255, 10, 100});
     for (int i = 0; i < 3000; ++i)
         h.session.sendItemToEveryone(wire::StrokeLine{255, 10 + i % 300, 100 + i % 7});
@@ -723,18 +635,20 @@ void TstLatecomers::chatHistoryFollowsTheReplay() {
 
     RawPeer bob;
     QVERIFY(bob.join(m_port, m_drawPort));
-    QVERIFY(QTest::qWaitFor([&] { return bob.controlBytes.endsWith(lines.last()); }, 10000));
-    QCOMPARE(bob.controlBytes, (wire::Welcome{"Odessa", 1}.encode()) +
-                                   wire::SessionStatus{true}.encode() + marker + lines.join());
+    QVERIFY(QTest::qWaitFor([&] { return bob.control.received.endsWith(lines.last()); }, 10000));
+    QCOMPARE(bob.control.received, (wire::Welcome{"Odessa", 1}.encode()) +
+                                       wire::SessionStatus{true}.encode() + marker + lines.join());
     // The history came after the whole replay had arrived.
-    const qsizetype firstLineEnd = bob.controlBytes.indexOf(lines.first()) + lines.first().size();
-    QVERIFY(bob.arrivalOf(lines.first(), firstLineEnd) > bob.drawingMarks.last().number);
+    const qsizetype firstLineEnd =
+        bob.control.received.indexOf(lines.first()) + lines.first().size();
+    QVERIFY(bob.arrivalOf(lines.first(), firstLineEnd) > bob.drawing.arrivals.last().number);
     QVERIFY(bob.arrivalOf(lines.first(), firstLineEnd) >
-            bob.arrivalOf(marker, bob.controlBytes.indexOf(marker) + marker.size()));
+            bob.arrivalOf(marker, bob.control.received.indexOf(marker) + marker.size()));
 }
 
 void TstLatecomers::removedPeerHearsTheEndAndIsRefused() {
-    Host h(m_port, m_drawPort);
+    SessionUnderTest h(m_port, m_drawPort);
+    h.startHost();
     RawPeer ann;
     QVERIFY(ann.join(m_port, m_drawPort));
     QVERIFY(QTest::qWaitFor([&] { return h.session.drawSlots() == 1; }));
@@ -742,10 +656,10 @@ void TstLatecomers::removedPeerHearsTheEndAndIsRefused() {
     h.session.RemovePeer(1);
     // An ordinary end of the session, then both connections close.
     QVERIFY(QTest::qWaitFor([&] {
-        return ann.control.state() == QAbstractSocket::UnconnectedState &&
-               ann.drawing.state() == QAbstractSocket::UnconnectedState;
+        return ann.control.socket.state() == QAbstractSocket::UnconnectedState &&
+               ann.drawing.socket.state() == QAbstractSocket::UnconnectedState;
     }));
-    QVERIFY(ann.controlBytes.endsWith("S:Disconnected++"));
+    QVERIFY(ann.control.received.endsWith("S:Disconnected++"));
     QVERIFY(h.view.called("peerLeft 1"));
 
     // The address is refused on both channels, without taking a slot.
@@ -759,7 +673,7 @@ void TstLatecomers::removedPeerHearsTheEndAndIsRefused() {
 
     // Until hosting stops.
     h.session.DisconnectAll();
-    h.session.StartHost(h.view.form());
+    h.startHost();
     WirePeer back;
     QVERIFY(back.connectTo(m_port));
     QVERIFY(back.waitFor("S:Connected++"));
@@ -776,10 +690,10 @@ void TstLatecomers::lateClientSeesTheHostsBoard_data() {
 
 void TstLatecomers::lateClientSeesTheHostsBoard() {
     QFETCH(QString, board);
-    Player host(m_drawPort, "Hank");
-    host.host(m_port);
-    Player ann(m_drawPort, "Ann");
-    ann.join(m_port);
+    Player host(m_port, m_drawPort, "Hank");
+    host.host();
+    Player ann(m_port, m_drawPort, "Ann");
+    ann.join();
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
 
     if (board == "2x") {
@@ -835,8 +749,8 @@ void TstLatecomers::lateClientSeesTheHostsBoard() {
     }));
     QVERIFY(differingPixels(settled, clean) > 1000);
 
-    Player bob(m_drawPort, "Bob");
-    bob.join(m_port);
+    Player bob(m_port, m_drawPort, "Bob");
+    bob.join();
     QVERIFY(QTest::qWaitFor([&] { return bob.status() == "Connected"; }));
     // Same machine, same renderer, one process: the late board equals the
     // host's exactly (a tolerance of 0 pixels).
@@ -847,8 +761,8 @@ void TstLatecomers::lateClientSeesTheHostsBoard() {
 }
 
 void TstLatecomers::fullStoryShowsOnTheHostsStatusLine() {
-    Player host(m_drawPort, "Hank");
-    host.host(m_port);
+    Player host(m_port, m_drawPort, "Hank");
+    host.host();
     const QByteArray item = (wire::StrokeLine{255, 10, 10}.encode());
     for (std::size_t i = 0; i <= BoardStory::kMaxItems; ++i)
         host.form.session().sendItemToEveryone(*wire::decodeItem(item));
@@ -861,10 +775,10 @@ void TstLatecomers::fullStoryShowsOnTheHostsStatusLine() {
 }
 
 void TstLatecomers::clientComesBackWhenTheHostRestarts() {
-    auto host = std::make_unique<Player>(m_drawPort, "Hank");
-    host->host(m_port);
-    Player ann(m_drawPort, "Ann");
-    ann.join(m_port);
+    auto host = std::make_unique<Player>(m_port, m_drawPort, "Hank");
+    host->host();
+    Player ann(m_port, m_drawPort, "Ann");
+    ann.join();
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
     QVERIFY(QTest::qWaitFor([&] { return host->roster().size() == 2; }));
 
@@ -873,8 +787,8 @@ void TstLatecomers::clientComesBackWhenTheHostRestarts() {
     QCOMPARE(ann.c.lblStatus->palette().color(QPalette::WindowText), bgr(0x00C0C000));
     QTest::qWait(2500); // a try or two fail meanwhile, quietly
 
-    host = std::make_unique<Player>(m_drawPort, "Hank");
-    host->host(m_port);
+    host = std::make_unique<Player>(m_port, m_drawPort, "Hank");
+    host->host();
     QCOMPARE(host->status(), QString("Host Ready"));
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }, 10000));
     QVERIFY(QTest::qWaitFor([&] {
@@ -885,12 +799,12 @@ void TstLatecomers::clientComesBackWhenTheHostRestarts() {
 }
 
 void TstLatecomers::droppedClientGetsItsBoardBack() {
-    Player host(m_drawPort, "Hank");
-    host.host(m_port);
+    Player host(m_port, m_drawPort, "Hank");
+    host.host();
     Relay control, drawing;
     QVERIFY(control.start(m_port) && drawing.start(m_drawPort));
-    Player ann(drawing.port(), "Ann");
-    ann.join(control.port());
+    Player ann(control.port(), drawing.port(), "Ann");
+    ann.join();
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
     QVERIFY(QTest::qWaitFor([&] { return drawing.connections() == 1; }));
 
@@ -934,12 +848,12 @@ void TstLatecomers::droppedClientGetsItsBoardBack() {
 // comes back as after any drop. When the host stops, though, the end of the
 // drawing connection is no drop.
 void TstLatecomers::clientWithoutItsDrawingChannelComesBack() {
-    Player host(m_drawPort, "Hank");
-    host.host(m_port);
+    Player host(m_port, m_drawPort, "Hank");
+    host.host();
     Relay drawing;
     QVERIFY(drawing.start(m_drawPort));
-    Player ann(drawing.port(), "Ann");
-    ann.join(m_port);
+    Player ann(m_port, drawing.port(), "Ann");
+    ann.join();
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
     QVERIFY(QTest::qWaitFor([&] { return drawing.connections() == 1; }));
 
@@ -975,12 +889,12 @@ void TstLatecomers::tryingStops_data() {
 
 void TstLatecomers::tryingStops() {
     QFETCH(QString, how);
-    auto host = std::make_unique<Player>(m_drawPort, "Hank");
-    host->host(m_port);
-    Player ann(freePort(), "Ann");
+    auto host = std::make_unique<Player>(m_port, m_drawPort, "Hank");
+    host->host();
+    Player ann(m_port, freePort(), "Ann");
     ann.form.session().setDrawPort(m_drawPort);
     ann.form.session().reconnector().setTimes(100, 60'000);
-    ann.join(m_port);
+    ann.join();
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
     host.reset();
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Reconnecting..."; }));
@@ -992,8 +906,8 @@ void TstLatecomers::tryingStops() {
         QTest::mouseClick(ann.c.imgClientDisconnect, Qt::LeftButton);
         QCOMPARE(ann.status(), QString("Disconnected"));
     } else if (how == "connect") {
-        other = std::make_unique<Player>(otherDrawPort, "Olga");
-        other->host(otherPort);
+        other = std::make_unique<Player>(otherPort, otherDrawPort, "Olga");
+        other->host();
         // While Ann reconnects her panel shows Disconnect where Connect
         // stands, as while she joins; the Connect action stops the trying.
         ann.form.session().setDrawPort(otherDrawPort);
@@ -1008,20 +922,20 @@ void TstLatecomers::tryingStops() {
     const QString settled = ann.status();
 
     // The old host comes back; Ann stays where she is.
-    host = std::make_unique<Player>(m_drawPort, "Hank");
-    host->host(m_port);
+    host = std::make_unique<Player>(m_port, m_drawPort, "Hank");
+    host->host();
     QTest::qWait(600);
     QCOMPARE(ann.status(), settled);
     QCOMPARE(host->form.session().controlSlots(), std::int16_t(0));
 }
 
 void TstLatecomers::hostSendsAPlayerAway() {
-    Player host(m_drawPort, "Hank");
-    host.host(m_port);
-    Player ann(m_drawPort, "Ann"), bob(m_drawPort, "Bob");
-    ann.join(m_port);
+    Player host(m_port, m_drawPort, "Hank");
+    host.host();
+    Player ann(m_port, m_drawPort, "Ann"), bob(m_port, m_drawPort, "Bob");
+    ann.join();
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
-    bob.join(m_port);
+    bob.join();
     QVERIFY(QTest::qWaitFor([&] { return bob.status() == "Connected"; }));
     const QStringList all{"|Hank - Host||0", "|Ann|1|0", "|Bob|2|0"};
     QVERIFY(QTest::qWaitFor([&] { return host.roster() == all && bob.roster() == all; }));
@@ -1052,13 +966,13 @@ void TstLatecomers::hostSendsAPlayerAway() {
     QCOMPARE(bob.status(), QString("Connected"));
 
     // Her address is refused until the host stops.
-    ann.join(m_port);
+    ann.join();
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Disconnected"; }));
     QCOMPARE(host.form.session().controlSlots(), std::int16_t(2));
     QCOMPARE(host.roster(), rest);
     QTest::mouseClick(host.c.imgHostDisconnect, Qt::LeftButton);
     QTest::mouseClick(host.c.imgHostStart, Qt::LeftButton);
-    ann.join(m_port);
+    ann.join();
     QVERIFY(QTest::qWaitFor([&] { return ann.status() == "Connected"; }));
 }
 

@@ -1,5 +1,4 @@
-#include "fake_platform.h"
-#include "scripted_prompts.h"
+#include "player.h"
 #include "wire_peer.h"
 
 #include "board/board.h"
@@ -35,35 +34,13 @@
 using namespace kelvarn;
 using namespace kelvarn::test;
 
-namespace {
-struct Window {
-    ScriptedPrompts prompts;
-    FakePlatform platform;
-    frmKelvarn form{prompts, platform};
-    MainControls& c = form.controls();
-
-    explicit Window(quint16 drawPort, const QString& user) {
-        form.session().setDrawPort(drawPort);
-        form.Form_Load();
-        form.show();
-        c.txtUser->setText(user);
-    }
-    QString status() const { return c.lblStatus->text(); }
-    void click(PictureButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
-};
-} // namespace
-
 class TstMainWindow : public QObject {
     Q_OBJECT
     quint16 m_controlPort = 0;
     quint16 m_drawPort = 0;
 
-    void host(Window& h) {
-        h.click(h.c.imgHost);
-        h.c.txtHostPort->setText(QString::number(m_controlPort));
-        h.click(h.c.imgHostStart);
-    }
-    void join(Window& w) {
+    // Join, then Return in the address box.
+    void join(Player& w) {
         w.click(w.c.imgJoin);
         w.c.txtJoinIP->setText("127.0.0.1");
         w.c.txtPort->setText(QString::number(m_controlPort));
@@ -96,9 +73,9 @@ class TstMainWindow : public QObject {
 };
 
 void TstMainWindow::hostAndClientReachTheirStates() {
-    Window h(m_drawPort, "Hank");
-    Window c(m_drawPort, "Cleo");
-    host(h);
+    Player h(m_controlPort, m_drawPort, "Hank");
+    Player c(m_controlPort, m_drawPort, "Cleo");
+    h.host();
     QCOMPARE(h.status(), QString("Host Ready"));
     QVERIFY(!h.c.imgHostStart->isVisibleTo(h.c.fraHost));
     QVERIFY(h.c.imgHostDisconnect->isVisibleTo(h.c.fraHost));
@@ -126,9 +103,9 @@ void TstMainWindow::disconnectStopAndDropReturnToIdle_data() {
 
 void TstMainWindow::disconnectStopAndDropReturnToIdle() {
     QFETCH(QString, how);
-    auto h = std::make_unique<Window>(m_drawPort, "Hank");
-    Window c(m_drawPort, "Cleo");
-    host(*h);
+    auto h = std::make_unique<Player>(m_controlPort, m_drawPort, "Hank");
+    Player c(m_controlPort, m_drawPort, "Cleo");
+    h->host();
     join(c);
     QVERIFY(QTest::qWaitFor([&] { return c.status() == "Connected"; }));
     if (how == "disconnect")
@@ -157,7 +134,7 @@ void TstMainWindow::disconnectStopAndDropReturnToIdle() {
 }
 
 void TstMainWindow::joinNeedsUserNameAndFlagsBoxes() {
-    Window w(m_drawPort, "");
+    Player w(m_controlPort, m_drawPort, "");
     w.click(w.c.imgJoin);
     QCOMPARE(w.prompts.lastText(), QString("You must enter a username."));
     QCOMPARE(w.prompts.lastTitle(), QString("Kelvarn"));
@@ -176,8 +153,8 @@ void TstMainWindow::joinNeedsUserNameAndFlagsBoxes() {
 }
 
 void TstMainWindow::closingWhileHostingTellsPeers() {
-    Window h(m_drawPort, "Hank");
-    host(h);
+    Player h(m_controlPort, m_drawPort, "Hank");
+    h.host();
     WirePeer peer;
     QVERIFY(peer.connectTo(m_controlPort));
     QVERIFY(peer.waitFor("S:Connected++"));
@@ -187,7 +164,7 @@ void TstMainWindow::closingWhileHostingTellsPeers() {
 }
 
 void TstMainWindow::pressedLookAndReleaseOutside() {
-    Window w(m_drawPort, "Ann");
+    Player w(m_controlPort, m_drawPort, "Ann");
     int clicks = 0;
     connect(w.c.imgHost, &PictureButton::clicked, this, [&] { ++clicks; });
     const QPoint rest = w.c.imgHost->pos();
@@ -202,7 +179,7 @@ void TstMainWindow::pressedLookAndReleaseOutside() {
     QTest::mousePress(w.c.picEraser, Qt::LeftButton);
     QTest::mouseRelease(w.c.picEraser, Qt::LeftButton, {}, QPoint(300, 300));
     QCOMPARE(w.form.board().picTool(), Tool::Eraser);
-    host(w); // the roster needs a row
+    w.host(); // the roster needs a row
     const std::uint32_t grid = w.form.roster().model()->gridTextColor();
     QTest::mousePress(w.c.imgText, Qt::RightButton);
     QTest::mouseRelease(w.c.imgText, Qt::RightButton, {}, QPoint(300, 300));
@@ -252,7 +229,7 @@ void TstMainWindow::layoutTable() {
 }
 
 void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
-    Window w(m_drawPort, "Ann");
+    Player w(m_controlPort, m_drawPort, "Ann");
     w.click(w.c.imgInfo);
     QPointer<frmInfo> first = w.form.infoWindow();
     QVERIFY(first);
@@ -294,7 +271,7 @@ void TstMainWindow::infoWindowOpensOnceAndOpensLinks() {
 // Every line of the title and the thanks on a line of its own and inside its
 // box, and every link's caption whole, in whatever font this machine has.
 void TstMainWindow::infoWindowShowsEveryLineWhole() {
-    Window w(m_drawPort, "Ann");
+    Player w(m_controlPort, m_drawPort, "Ann");
     w.click(w.c.imgInfo);
     frmInfo* info = w.form.infoWindow();
     QVERIFY(info);
@@ -353,7 +330,7 @@ QTEST_MAIN(TstMainWindow)
 #include "tst_main_window.moc"
 
 void TstMainWindow::onlyTheBareBackgroundMovesTheWindow() {
-    Window w(m_drawPort, "Wes");
+    Player w(m_controlPort, m_drawPort, "Wes");
     const MainControls& c = w.c;
     const auto centre = [&](const QWidget* x) { return x->mapTo(&w.form, x->rect().center()); };
     // Presses on pictures, labels, frames and controls: no move.
@@ -372,8 +349,8 @@ void TstMainWindow::onlyTheBareBackgroundMovesTheWindow() {
 }
 
 void TstMainWindow::onlyTheDropDownPicksAMap() {
-    Window w(m_drawPort, "Wes");
-    host(w);
+    Player w(m_controlPort, m_drawPort, "Wes");
+    w.host();
     WirePeer peer;
     QVERIFY(peer.connectTo(m_controlPort) && peer.waitFor("S:Connected++"));
     // A stroke that a new map would wipe.
@@ -421,8 +398,8 @@ void TstMainWindow::onlyTheDropDownPicksAMap() {
 }
 
 void TstMainWindow::refusedZoomLeavesTheListAtWhatHolds() {
-    Window w(m_drawPort, "Wes");
-    host(w);
+    Player w(m_controlPort, m_drawPort, "Wes");
+    w.host();
     // So wide that twice its width passes the largest coordinate.
     QImage wide(17000, 40, QImage::Format_RGB32);
     wide.fill(Qt::darkGreen);
@@ -439,8 +416,8 @@ void TstMainWindow::refusedZoomLeavesTheListAtWhatHolds() {
 // The tools and the roster share one colour dialog: each time it opens on the
 // colour last chosen in it, whoever chose it; a cancel changes nothing.
 void TstMainWindow::oneColourDialogOpensOnItsLastChoice() {
-    Window w(m_drawPort, "Wes");
-    host(w);
+    Player w(m_controlPort, m_drawPort, "Wes");
+    w.host();
     w.prompts.colors = {0x00123456u, std::nullopt, 0x00ABCDEFu, 0x00000042u};
     const auto rightClick = [](QWidget* x) {
         QTest::mousePress(x, Qt::RightButton);
@@ -456,7 +433,7 @@ void TstMainWindow::oneColourDialogOpensOnItsLastChoice() {
 }
 
 void TstMainWindow::labelTextSitsAtTheTop() {
-    Window w(m_drawPort, "Wes");
+    Player w(m_controlPort, m_drawPort, "Wes");
     int labels = 0;
     for (const QLabel* l : w.form.findChildren<QLabel*>()) {
         if (l->text().isEmpty() || qobject_cast<const PictureButton*>(l))

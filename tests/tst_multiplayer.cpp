@@ -1,9 +1,8 @@
 // A host and two clients as three main windows in one process, over loopback:
 // what one participant does must look the same on every board, roster and
 // chat log.
-#include "classic_peer.h"
 #include "player.h"
-#include "wire_peer.h"
+#include "raw_peer.h"
 
 #include "board/board.h"
 #include "board/board_view.h"
@@ -26,22 +25,15 @@
 using namespace kelvarn;
 using namespace kelvarn::test;
 
-namespace {
-using Participant = Player;
-} // namespace
-
 class TstMultiplayer : public QObject {
     Q_OBJECT
 
     quint16 m_port = 0;
     quint16 m_drawPort = 0;
-    std::unique_ptr<Participant> host, ann, bob;
+    std::unique_ptr<Player> host, ann, bob;
 
-    void join(Participant& p) {
-        QTest::mouseClick(p.c.imgJoin, Qt::LeftButton);
-        p.c.txtJoinIP->setText("127.0.0.1");
-        p.c.txtPort->setText(QString::number(m_port));
-        QTest::mouseClick(p.c.imgConnect, Qt::LeftButton);
+    void join(Player& p) {
+        p.join();
         QVERIFY(QTest::qWaitFor([&] { return p.c.lblStatus->text() == "Connected"; }));
     }
     bool boardsAgree() {
@@ -59,12 +51,10 @@ class TstMultiplayer : public QObject {
     void init() {
         m_port = freePort();
         m_drawPort = freePort();
-        host = std::make_unique<Participant>(m_drawPort, "Hank");
-        ann = std::make_unique<Participant>(m_drawPort, "Ann");
-        bob = std::make_unique<Participant>(m_drawPort, "Bob");
-        QTest::mouseClick(host->c.imgHost, Qt::LeftButton);
-        host->c.txtHostPort->setText(QString::number(m_port));
-        QTest::mouseClick(host->c.imgHostStart, Qt::LeftButton);
+        host = std::make_unique<Player>(m_port, m_drawPort, "Hank");
+        ann = std::make_unique<Player>(m_port, m_drawPort, "Ann");
+        bob = std::make_unique<Player>(m_port, m_drawPort, "Bob");
+        host->host();
         QCOMPARE(host->c.lblStatus->text(), QString("Host Ready"));
         // The host adds a bot before anybody joins.
         host->prompts.inputs.push_back(QStringLiteral("Sam"));
@@ -141,7 +131,7 @@ void TstMultiplayer::strokesMarkersAndIconsLookTheSameEverywhere() {
     QTest::mouseClick(&bob->form.boardView(), Qt::RightButton, {}, QPoint(300, 300));
     QVERIFY(host->board().dropClass("SNP", QPoint(100, 50)));
     QVERIFY(QTest::qWaitFor([&] { return ann->picture() != before && bob->picture() != before; }));
-    const auto sameSquare = [&](Participant& a, Participant& b, QRect r) {
+    const auto sameSquare = [&](Player& a, Player& b, QRect r) {
         return a.picture().copy(r) == b.picture().copy(r);
     };
     QVERIFY(QTest::qWaitFor([&] {
@@ -199,15 +189,12 @@ void TstMultiplayer::chatGoesThroughTheHost() {
 // pause. Said at the same moment, or cut by the network with a pause in the
 // middle, they still arrive whole, once, everywhere.
 void TstMultiplayer::packetsWithoutEndMarkArriveWhole() {
-    WirePeer raw, rawDrawing;
-    QVERIFY(raw.connectTo(m_port) && raw.waitFor("S:Connected++"));
-    raw.send("N:Raw");
-    QVERIFY(rawDrawing.connectTo(m_drawPort));
-    QVERIFY(raw.waitFor("Raw"));
+    RawPeer raw;
+    QVERIFY(raw.join(m_port, m_drawPort, "Raw"));
+    QVERIFY(raw.control.waitFor("Raw"));
     QTest::qWait(100);
-    raw.take();
-    WriteLog writes;
-    writes.watch(host->form.session().control(), raw.socket.localPort());
+    raw.control.take();
+    raw.control.watchHostWrites(host->session().control());
 
     // Two lines at once, a zoom and at once a press on the board.
     host->form.chat().SendChatLine("Hank: one");
@@ -216,17 +203,18 @@ void TstMultiplayer::packetsWithoutEndMarkArriveWhole() {
     host->c.cboZoom->setCurrentText("2x");
     host->board().zoomTo("2x");
     QTest::mousePress(&host->form.boardView(), Qt::LeftButton, {}, QPoint(40, 40));
-    QVERIFY(raw.waitFor("B:True++"));
+    QVERIFY(raw.control.waitFor("B:True++"));
     // Chat gives way to the zoom and the lock.
-    QVERIFY(raw.waitFor("C:Hank: two"));
+    QVERIFY(raw.control.waitFor("C:Hank: two"));
     // Each is a write of its own, and nothing follows a packet without end
     // mark before the receiver's idle rule has ended it.
-    const QByteArrayList reads = writes.reads(raw.received);
+    const QByteArrayList reads = raw.control.readsAsWritten();
+    const QList<WirePeer::HostWrite>& writes = raw.control.hostWrites;
     for (const char* whole : {"C:Hank: one", "C:Hank: two", "Z:2"})
         QVERIFY2(reads.contains(whole), qPrintable(reads.join('|')));
     for (qsizetype i = 0; i + 1 < reads.size(); ++i)
         if (wire::isUnterminatedKind(reads[i][0]))
-            QVERIFY2(writes.times[i + 1] - writes.times[i] >= wire::Framer::kIdleFlushMs,
+            QVERIFY2(writes[i + 1].at - writes[i].at >= wire::Framer::kIdleFlushMs,
                      qPrintable(reads[i]));
     QVERIFY(QTest::qWaitFor([&] { return ann->board().blnBoardLocked(); }));
     QCOMPARE(ann->picture().width(), 1328);
@@ -238,18 +226,18 @@ void TstMultiplayer::packetsWithoutEndMarkArriveWhole() {
     // the rest as a line of its own, which every reader takes as a line.
     const QString line = "Raw: " + QString(3000, 'x');
     const QByteArray packet = "C:" + line.toLatin1();
-    raw.send(packet.left(1448));
+    raw.control.send(packet.left(1448));
     QTest::qWait(250);
-    raw.send(packet.mid(1448));
+    raw.control.send(packet.mid(1448));
     QVERIFY(QTest::qWaitFor([&] { return host->form.chat().lines().contains(line); }));
     QCOMPARE(host->form.chat().lines().size(), 3);
-    for (Participant* p : {ann.get(), bob.get()}) {
+    for (Player* p : {ann.get(), bob.get()}) {
         QVERIFY(QTest::qWaitFor([&] { return p->form.chat().lines().size() == 4; }));
         QCOMPARE(p->form.chat().lines().mid(2).join(QString()), line);
     }
     const QByteArray rest = "C:" + packet.mid(1448);
-    QVERIFY(raw.waitFor(rest));
-    const QList<QByteArray> lines = raw.readsByPause(wire::Framer::kIdleFlushMs / 2);
+    QVERIFY(raw.control.waitFor(rest));
+    const QList<QByteArray> lines = raw.control.readsByPause(wire::Framer::kIdleFlushMs / 2);
     QVERIFY2(lines.endsWith(rest), qPrintable(lines.last().left(40)));
 }
 

@@ -1,13 +1,12 @@
 #include "board/board.h"
 #include "common/platform.h"
-#include "fake_host.h"
 #include "fake_link.h"
 #include "maps/map_selection.h"
 #include "maps/saved_boards.h"
 #include "player.h"
+#include "raw_peer.h"
 #include "scripted_prompts.h"
 #include "wire/messages.h"
-#include "wire_peer.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -343,12 +342,12 @@ void TstSavedBoards::saveWhileTheHostChangesTheMap() {
     using namespace kelvarn::test;
     const quint16 controlPort = freePort();
     const quint16 drawPort = freePort();
-    FakeHost host;
+    RawPeer host; // stands where the host stands
     QVERIFY(host.listen(controlPort, drawPort));
-    Player client(drawPort, QStringLiteral("Ann"));
-    client.join(controlPort);
-    QTRY_VERIFY(host.peer);
-    host.send("X:Odessa:1x++S:Connected++");
+    Player client(controlPort, drawPort, QStringLiteral("Ann"));
+    client.join();
+    QTRY_VERIFY(host.control.isConnected());
+    host.control.send("X:Odessa:1x++S:Connected++");
     QTRY_COMPARE(client.status(), QStringLiteral("Connected"));
     client.stroke({QPoint(100, 100), QPoint(160, 110), QPoint(220, 130)});
     const QImage shown = client.picture();
@@ -356,7 +355,7 @@ void TstSavedBoards::saveWhileTheHostChangesTheMap() {
 
     client.prompts.inputs.push_back(QStringLiteral("plan"));
     client.prompts.whileInputOpen = [&] {
-        host.send("M:Orel");
+        host.control.send("M:Orel");
         QVERIFY(
             QTest::qWaitFor([&] { return client.form.maps().mapText() == QLatin1String("Orel"); }));
     };

@@ -1,8 +1,5 @@
-#include "classic_peer.h"
-#include "fake_host.h"
-#include "scripted_prompts.h"
-#include "session_recorder.h"
-#include "wire_peer.h"
+#include "raw_peer.h"
+#include "session_under_test.h"
 
 #include "session/session.h"
 
@@ -13,49 +10,18 @@
 using namespace kelvarn;
 using namespace kelvarn::test;
 
-namespace {
-
-// One participant under test: a Session with its recorder and prompts, on
-// ports no other test uses.
-struct Participant {
-    ScriptedPrompts prompts;
-    Session session;
-    SessionRecorder view{session, prompts};
-
-    explicit Participant(quint16 drawPort) {
-        session.setDrawPort(drawPort);
-        session.setBoardMap(QStringLiteral("Odessa"));
-    }
-    void startHost() { session.StartHost(view.form()); }
-    void connect() { session.Connect(view.form()); }
-};
-
-// A peer of a host: raw sockets on both channels.
-struct Peer {
-    WirePeer control;
-    WirePeer drawing;
-};
-
-} // namespace
-
 class TstSession : public QObject {
     Q_OBJECT
 
     quint16 m_controlPort = 0;
     quint16 m_drawPort = 0;
 
-    std::unique_ptr<Participant> host() {
-        auto p = std::make_unique<Participant>(m_drawPort);
-        p->view.hostPort = QString::number(m_controlPort);
+    std::unique_ptr<SessionUnderTest> host() {
+        auto p = std::make_unique<SessionUnderTest>(m_controlPort, m_drawPort);
         p->startHost();
         return p;
     }
-    // Connects a raw peer on both channels and waits for its welcome.
-    bool join(Peer& peer) {
-        if (!peer.control.connectTo(m_controlPort) || !peer.control.waitFor("S:Connected++"))
-            return false;
-        return peer.drawing.connectTo(m_drawPort);
-    }
+    bool join(RawPeer& peer) { return peer.join(m_controlPort, m_drawPort); }
 
   private slots:
     void init() {
@@ -126,7 +92,7 @@ void TstSession::startHostChecks_data() {
 void TstSession::startHostChecks() {
     QFETCH(QString, user);
     QFETCH(QString, port);
-    Participant p(m_drawPort);
+    SessionUnderTest p(m_controlPort, m_drawPort);
     p.view.user = user;
     p.view.hostPort = port == "PORT"   ? QString::number(m_controlPort)
                       : port == "DRAW" ? ' ' + QString::number(m_drawPort)
@@ -156,8 +122,7 @@ void TstSession::hostingSetsRoleStatusAndRosterRow() {
     QCOMPARE(h->prompts.lastText(), QString("Already hosting session on specified port"));
 
     // A port that another program holds.
-    Participant other(freePort());
-    other.view.hostPort = QString::number(m_controlPort);
+    SessionUnderTest other(m_controlPort, freePort());
     other.startHost();
     QCOMPARE(other.prompts.lastText(),
              QString("Error: Port already in use.\r\nPlease select another port"));
@@ -168,7 +133,7 @@ void TstSession::hostingSetsRoleStatusAndRosterRow() {
 void TstSession::welcomeBytesAndSlotNumbers() {
     auto h = host();
     h->session.setBoardMap("Arad");
-    Peer a, b;
+    RawPeer a, b;
     QVERIFY(join(a));
     QCOMPARE(a.control.received, QByteArray("X:Arad:1x++S:Connected++"));
     QVERIFY(join(b));
@@ -186,7 +151,7 @@ void TstSession::welcomeBytesAndSlotNumbers() {
 
 void TstSession::leavingPeerKeepsItsNumber() {
     auto h = host();
-    Peer a, b, c;
+    RawPeer a, b, c;
     QVERIFY(join(a));
     QVERIFY(join(b));
     b.control.send("D:Disconnect");
@@ -200,7 +165,7 @@ void TstSession::leavingPeerKeepsItsNumber() {
 
 void TstSession::stopSendsToConnectedPeersOnlyAndResetsCounters() {
     auto h = host();
-    Peer a, b, c;
+    RawPeer a, b, c;
     QVERIFY(join(a));
     QVERIFY(join(b));
     QVERIFY(join(c));
@@ -226,7 +191,7 @@ void TstSession::stopSendsToConnectedPeersOnlyAndResetsCounters() {
 
     // The next session numbers its peers from 1 again.
     h->startHost();
-    Peer d;
+    RawPeer d;
     QVERIFY(join(d));
     QVERIFY(QTest::qWaitFor([&] { return h->session.controlSlots() == 1; }));
 }
@@ -243,7 +208,7 @@ void TstSession::dataErrorForUnknownKind_data() {
 void TstSession::dataErrorForUnknownKind() {
     QFETCH(QByteArray, packet);
     auto h = host();
-    Peer a, b;
+    RawPeer a, b;
     QVERIFY(join(a) && join(b));
     a.control.send(packet);
     QVERIFY(QTest::qWaitFor([&] { return !h->prompts.messages.isEmpty(); }));
@@ -261,7 +226,7 @@ void TstSession::dataErrorForUnknownKind() {
 
 void TstSession::drawingReadOfOtherKindDropped() {
     auto h = host();
-    Peer a;
+    RawPeer a;
     QVERIFY(join(a));
     a.drawing.send("D:Disconnect");
     QTest::qWait(40); // an unterminated packet runs to the end of its arrival
@@ -273,7 +238,7 @@ void TstSession::drawingReadOfOtherKindDropped() {
 
 void TstSession::hostOnlyKindsFromPeersIgnored() {
     auto h = host();
-    Peer a;
+    RawPeer a;
     QVERIFY(join(a));
     // Each kind in its own write, with a pause so that none is taken for the
     // continuation of another.
@@ -295,7 +260,7 @@ void TstSession::hostOnlyKindsFromPeersIgnored() {
 
 void TstSession::itemsForwardedToOtherPeersUnchanged() {
     auto h = host();
-    Peer a, b, c;
+    RawPeer a, b, c;
     QVERIFY(join(a));
     QVERIFY(join(b));
     QVERIFY(join(c));
@@ -320,7 +285,7 @@ void TstSession::itemArrivingWhileOneIsHandledIsNotHeldBack() {
     // its own arrival is being handled; what came in meanwhile must still be
     // delivered when the handler returns, not when the peer sends again.
     auto h = host();
-    Peer a;
+    RawPeer a;
     QVERIFY(join(a));
     QVERIFY(QTest::qWaitFor([&] { return h->session.drawSlots() == 1; }));
     QByteArrayList seen;
@@ -342,16 +307,15 @@ void TstSession::itemArrivingWhileOneIsHandledIsNotHeldBack() {
 // the host made in the middle of them in a read of its own.
 void TstSession::classicPeerGetsEverythingWhileItemsShareWrites() {
     auto h = host();
-    Peer classic, drawer;
+    RawPeer classic, drawer;
     QVERIFY(join(classic));
     QVERIFY(join(drawer));
     QVERIFY(QTest::qWaitFor([&] { return h->session.drawSlots() == 2; }));
     QTest::qWait(50);
     classic.control.take();
     classic.drawing.take();
-    WriteLog controlWrites, drawingWrites;
-    controlWrites.watch(h->session.control(), classic.control.socket.localPort());
-    drawingWrites.watch(h->session.drawing(), classic.drawing.socket.localPort());
+    classic.control.watchHostWrites(h->session.control());
+    classic.drawing.watchHostWrites(h->session.drawing());
 
     // The host announces in the middle of a burst of markers, as the lock,
     // the chat, the zoom and the roster do.
@@ -387,7 +351,6 @@ void TstSession::classicPeerGetsEverythingWhileItemsShareWrites() {
     drawer.drawing.send(strokes.join());
     drawer.control.send(markers.join());
 
-    ClassicPeer drawingSide, controlSide;
     QVERIFY(QTest::qWaitFor(
         [&] {
             return classic.drawing.received.size() == strokes.join().size() &&
@@ -396,11 +359,9 @@ void TstSession::classicPeerGetsEverythingWhileItemsShareWrites() {
         },
         5000));
     QTest::qWait(50);
-    for (const QByteArray& read : drawingWrites.reads(classic.drawing.received))
-        drawingSide.take(read);
-    const QByteArrayList controlReads = controlWrites.reads(classic.control.received);
-    for (const QByteArray& read : controlReads)
-        controlSide.take(read);
+    const ClassicView drawingSide = classic.drawing.classicView();
+    const ClassicView controlSide = classic.control.classicView();
+    const QByteArrayList controlReads = classic.control.readsAsWritten();
 
     QCOMPARE(drawingSide.lost, QByteArrayList());
     QCOMPARE(drawingSide.items, strokes);
@@ -414,15 +375,15 @@ void TstSession::classicPeerGetsEverythingWhileItemsShareWrites() {
     QCOMPARE(others.removeAll(announcements[1]), 1);
     QCOMPARE(others, governing);
     // The items did share writes: a burst is a few writes, not one per item.
-    QVERIFY2(drawingWrites.sizes.size() <= 5,
-             qPrintable(QString::number(drawingWrites.sizes.size())));
+    QVERIFY2(classic.drawing.hostWrites.size() <= 5,
+             qPrintable(QString::number(classic.drawing.hostWrites.size())));
     QVERIFY2(controlReads.size() < markers.size() + announcements.size(),
              qPrintable(controlReads.join('|')));
 }
 
 void TstSession::droppedPeerLeavesAsIfItSaidSo() {
     auto h = host();
-    Peer a;
+    RawPeer a;
     QVERIFY(join(a));
     a.control.socket.abort();
     QVERIFY(QTest::qWaitFor([&] { return h->view.called("peerLeft 1"); }));
@@ -439,23 +400,22 @@ void TstSession::clientWelcomeInOneOrTwoReads_data() {
 
 void TstSession::clientWelcomeInOneOrTwoReads() {
     QFETCH(bool, together);
-    FakeHost fake;
+    RawPeer fake; // stands where the host stands
     QVERIFY(fake.listen(m_controlPort, m_drawPort));
-    Participant c(m_drawPort);
-    c.view.joinPort = QString::number(m_controlPort);
+    SessionUnderTest c(m_controlPort, m_drawPort);
     c.connect();
     QCOMPARE(c.view.status, QString("Please Wait..."));
     QVERIFY(!c.view.connectShown);
-    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
+    QVERIFY(QTest::qWaitFor([&] { return fake.control.isConnected(); }));
     if (together) {
-        fake.send("X:Arad:1x++S:Connected++");
+        fake.control.send("X:Arad:1x++S:Connected++");
     } else {
-        fake.send("X:Arad:1x++");
+        fake.control.send("X:Arad:1x++");
         QTest::qWait(50);
-        fake.send("S:Connected++");
+        fake.control.send("S:Connected++");
     }
-    QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("N:Ann"); }));
-    QVERIFY(QTest::qWaitFor([&] { return fake.peerDrawing != nullptr; }));
+    QVERIFY(QTest::qWaitFor([&] { return fake.control.received.contains("N:Ann"); }));
+    QVERIFY(QTest::qWaitFor([&] { return fake.drawing.isConnected(); }));
     QCOMPARE(c.view.status, QString("Connected"));
     QCOMPARE(c.session.role(), Role::Client);
     QCOMPARE(c.session.boardMap(), QString("Arad"));
@@ -465,14 +425,14 @@ void TstSession::clientWelcomeInOneOrTwoReads() {
              QString("ApplyMap Arad|ApplyZoom 1"));
 
     // Connect again to the same port: nothing happens.
-    fake.received.clear();
+    fake.control.take();
     c.connect();
     QTest::qWait(50);
-    QVERIFY(fake.received.isEmpty());
+    QVERIFY(fake.control.received.isEmpty());
     QCOMPARE(c.session.role(), Role::Client);
 
     // The host stops.
-    fake.send("S:Disconnected++");
+    fake.control.send("S:Disconnected++");
     QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Disconnected"; }));
     QCOMPARE(c.session.role(), Role::None);
     QVERIFY(c.view.hostOnlyShown && c.view.connectShown);
@@ -493,7 +453,7 @@ void TstSession::lateRestOfAPacketCompletesIt() {
     };
     {
         auto h = host();
-        Peer a;
+        RawPeer a;
         QVERIFY(join(a));
         const auto send = [&](const QByteArray& b) { a.control.send(b); };
         inTwo(send, "N:Annabel", 5);
@@ -504,15 +464,14 @@ void TstSession::lateRestOfAPacketCompletesIt() {
                               "Chat " + line.left(1446), "ChatRest " + line.mid(1446)}));
         QVERIFY(h->prompts.messages.isEmpty());
     }
-    FakeHost fake;
+    RawPeer fake; // stands where the host stands
     QVERIFY(fake.listen(m_controlPort, m_drawPort));
-    Participant c(m_drawPort);
-    c.view.joinPort = QString::number(m_controlPort);
+    SessionUnderTest c(m_controlPort, m_drawPort);
     c.connect();
-    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
-    fake.send("X:Arad:1x++S:Connected++");
+    QVERIFY(QTest::qWaitFor([&] { return fake.control.isConnected(); }));
+    fake.control.send("X:Arad:1x++S:Connected++");
     QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Connected"; }));
-    const auto send = [&](const QByteArray& b) { fake.send(b); };
+    const auto send = [&](const QByteArray& b) { fake.control.send(b); };
     inTwo(send, "U:NA,Ann,0,0:NA,Bob,1,0", 13);
     inTwo(send, "C:" + line, 2000);
     QVERIFY(QTest::qWaitFor([&] { return c.view.calls.filter("ChatRest").size() == 1; }));
@@ -551,7 +510,7 @@ void TstSession::clientConnectValidation() {
     QFETCH(QString, address);
     QFETCH(QString, port);
     QFETCH(int, flags);
-    Participant c(m_drawPort);
+    SessionUnderTest c(m_controlPort, m_drawPort);
     c.view.user = user;
     c.view.address = address;
     c.view.joinPort = port;
@@ -577,9 +536,8 @@ void TstSession::clientConnectRefusedReturnsToIdle_data() {
 void TstSession::clientConnectRefusedReturnsToIdle() {
     QFETCH(QString, address);
     QFETCH(QString, message);
-    Participant c(m_drawPort);
+    SessionUnderTest c(m_controlPort, m_drawPort); // nothing listens on the control port
     c.view.address = address;
-    c.view.joinPort = QString::number(m_controlPort); // nothing listens there
     c.connect();
     QVERIFY(QTest::qWaitFor([&] { return !c.prompts.messages.isEmpty(); }));
     QVERIFY(c.prompts.lastText().startsWith(
@@ -593,19 +551,18 @@ void TstSession::clientConnectRefusedReturnsToIdle() {
 }
 
 void TstSession::clientHostDropReturnsToIdle() {
-    FakeHost fake;
+    RawPeer fake; // stands where the host stands
     QVERIFY(fake.listen(m_controlPort, m_drawPort));
-    Participant c(m_drawPort);
-    c.view.joinPort = QString::number(m_controlPort);
+    SessionUnderTest c(m_controlPort, m_drawPort);
     c.connect();
-    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
-    fake.send("X:Odessa:1x++S:Connected++");
+    QVERIFY(QTest::qWaitFor([&] { return fake.control.isConnected(); }));
+    fake.control.send("X:Odessa:1x++S:Connected++");
     QVERIFY(QTest::qWaitFor([&] { return c.session.role() == Role::Client; }));
     // Gone without a word and not coming back: the client tries again for a
     // while (here shortened), then gives up.
     c.session.reconnector().setTimes(100, 800);
-    fake.control.close();
-    fake.peer->abort();
+    fake.control.stopListening();
+    fake.control.socket.abort();
     QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Reconnecting..."; }));
     QVERIFY(!c.view.connectShown);
     QVERIFY(QTest::qWaitFor([&] { return c.view.status == "Disconnected"; }));
@@ -614,31 +571,28 @@ void TstSession::clientHostDropReturnsToIdle() {
 }
 
 void TstSession::clientLeavingWhileDrawingReleasesLock() {
-    FakeHost fake;
+    RawPeer fake; // stands where the host stands
     QVERIFY(fake.listen(m_controlPort, m_drawPort));
-    Participant c(m_drawPort);
-    c.view.joinPort = QString::number(m_controlPort);
+    SessionUnderTest c(m_controlPort, m_drawPort);
     c.connect();
-    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
-    fake.send("X:Odessa:1x++S:Connected++");
-    QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("N:Ann"); }));
-    fake.received.clear();
+    QVERIFY(QTest::qWaitFor([&] { return fake.control.isConnected(); }));
+    fake.control.send("X:Odessa:1x++S:Connected++");
+    QVERIFY(QTest::qWaitFor([&] { return fake.control.received.contains("N:Ann"); }));
+    fake.control.take();
     c.view.drawing = true;
     c.session.DisconnectAll();
-    QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("D:Disconnect"); }));
-    QCOMPARE(fake.received, QByteArray("B:False++D:Disconnect"));
+    QVERIFY(QTest::qWaitFor([&] { return fake.control.received.contains("D:Disconnect"); }));
+    QCOMPARE(fake.control.received, QByteArray("B:False++D:Disconnect"));
 }
 
 void TstSession::hostingWhileClientLeavesTheOldHostFirst() {
-    FakeHost fake;
+    RawPeer fake; // stands where the host stands
     QVERIFY(fake.listen(m_controlPort, m_drawPort));
-    Participant c(freePort());
-    c.view.joinPort = QString::number(m_controlPort);
-    c.session.setDrawPort(m_drawPort);
+    SessionUnderTest c(m_controlPort, m_drawPort);
     c.connect();
-    QVERIFY(QTest::qWaitFor([&] { return fake.peer != nullptr; }));
-    fake.send("X:Odessa:1x++S:Connected++");
-    QVERIFY(QTest::qWaitFor([&] { return fake.peerDrawing != nullptr; }));
+    QVERIFY(QTest::qWaitFor([&] { return fake.control.isConnected(); }));
+    fake.control.send("X:Odessa:1x++S:Connected++");
+    QVERIFY(QTest::qWaitFor([&] { return fake.drawing.isConnected(); }));
 
     // Same port as the connected host: refused.
     c.view.hostPort = QString::number(freePort());
@@ -651,7 +605,7 @@ void TstSession::hostingWhileClientLeavesTheOldHostFirst() {
     c.view.joinPort = "1";
     c.session.setDrawPort(freePort());
     c.startHost();
-    QVERIFY(QTest::qWaitFor([&] { return fake.received.contains("D:Disconnect"); }));
+    QVERIFY(QTest::qWaitFor([&] { return fake.control.received.contains("D:Disconnect"); }));
     QCOMPARE(c.session.role(), Role::Host);
     QCOMPARE(c.view.status, QString("Host Ready"));
     QVERIFY(c.view.hostOnlyShown);
@@ -660,10 +614,10 @@ void TstSession::hostingWhileClientLeavesTheOldHostFirst() {
 
 void TstSession::connectingWhileHostingStopsTheSessionFirst() {
     auto h = host();
-    Peer a;
+    RawPeer a;
     QVERIFY(join(a));
     a.control.take();
-    FakeHost other;
+    RawPeer other;
     const quint16 otherPort = freePort();
     QVERIFY(other.listen(otherPort, freePort()));
     h->view.joinPort = QString::number(otherPort);
@@ -673,7 +627,7 @@ void TstSession::connectingWhileHostingStopsTheSessionFirst() {
     QCOMPARE(h->session.controlSlots(), std::int16_t(0));
     QVERIFY(h->view.hostStartShown);
     QCOMPARE(h->view.status, QString("Please Wait..."));
-    QVERIFY(QTest::qWaitFor([&] { return other.peer != nullptr; }));
+    QVERIFY(QTest::qWaitFor([&] { return other.control.isConnected(); }));
 }
 
 QTEST_MAIN(TstSession)

@@ -10,28 +10,17 @@ ClassicClient::ClassicClient() {
     m_link.sessionRole = Role::Client;
     m_map = QStringLiteral("Odessa");
     m_board.setMapPicture(catalogueMap(m_map).value_or(QImage()));
-    QObject::connect(&m_control, &QTcpSocket::readyRead, [this] { readControl(); });
-    QObject::connect(&m_drawing, &QTcpSocket::readyRead, [this] { readDrawing(); });
+    m_peer.control.onRead = [this](const QByteArray& read) { control(read); };
+    m_peer.drawing.onRead = [this](const QByteArray& read) { readDrawing(read); };
 }
 
 void ClassicClient::join(quint16 controlPort, quint16 drawPort, const QString& name) {
     m_name = name;
     m_drawPort = drawPort;
-    m_control.connectToHost(QStringLiteral("127.0.0.1"), controlPort);
+    m_peer.control.open(controlPort);
 }
 
-void ClassicClient::readControl() {
-    const QByteArray read = m_control.readAll();
-    if (read.isEmpty())
-        return;
-    controlReads << read;
-    control(read);
-}
-
-void ClassicClient::readDrawing() {
-    const QByteArray read = m_drawing.readAll();
-    if (read.isEmpty())
-        return;
+void ClassicClient::readDrawing(const QByteArray& read) {
     if (QByteArrayView("PLE").contains(read[0]))
         pieces(read, false);
     else
@@ -119,9 +108,8 @@ void ClassicClient::status(const QByteArray& token) {
     if (token == "Connected++") {
         m_connected = true;
         m_link.live = true;
-        m_control.write(wire::UserName{m_name}.encode());
-        m_control.flush();
-        m_drawing.connectToHost(QStringLiteral("127.0.0.1"), m_drawPort);
+        m_peer.control.send(wire::UserName{m_name}.encode());
+        m_peer.drawing.open(m_drawPort);
     } else if (token == "Disconnected++") {
         m_connected = false;
         m_goodbye = true;

@@ -6,14 +6,14 @@
 // is taken apart at "++"; every other read is one packet, and what follows
 // it in the read is lost. It draws on a real board, so a test can compare
 // its board with the host's pixel for pixel, and it keeps what it could not
-// act on.
+// act on. Its connections are a RawPeer's, so what it read is kept there.
 
 #include "board/board.h"
 #include "fake_link.h"
+#include "raw_peer.h"
 
 #include <QByteArrayList>
 #include <QStringList>
-#include <QTcpSocket>
 
 namespace kelvarn::test {
 
@@ -36,12 +36,11 @@ class ClassicClient {
     QByteArrayList lost;
     // The chat lines it shows.
     QStringList chat;
-    // Every read of the control channel, as it came.
-    QByteArrayList controlReads;
+    // Its connections, with every read as it came.
+    const RawPeer& peer() const { return m_peer; }
 
   private:
-    void readControl();
-    void readDrawing();
+    void readDrawing(const QByteArray& read);
     void control(const QByteArray& read);
     // SplitAndHandleItems and SplitAndHandleLock: the pieces before the last
     // "++", each by its own first letter; `lockOnly` passes on only the lock
@@ -53,8 +52,7 @@ class ClassicClient {
 
     FakeLink m_link;
     Board m_board{m_link};
-    QTcpSocket m_control;
-    QTcpSocket m_drawing;
+    RawPeer m_peer;
     QString m_name;
     quint16 m_drawPort = 0;
     QString m_map;

@@ -7,6 +7,7 @@
 #include "board/board_view.h"
 #include "roster/roster.h"
 #include "roster/roster_model.h"
+#include "session/session.h"
 #include "shell/frmKelvarn.h"
 #include "widgets/widgets.h"
 
@@ -20,18 +21,25 @@ namespace kelvarn::test {
 
 // One participant as the user meets it: a whole main window with scripted
 // prompts and a fake platform, shown offscreen, driven through its controls.
+// Built like SessionUnderTest, on ports of the test's own: it hosts on
+// `controlPort` and joins there, and draws on `drawPort` either way.
 struct Player {
     ScriptedPrompts prompts;
     FakePlatform platform;
     frmKelvarn form{prompts, platform};
     MainControls& c = form.controls();
+    quint16 controlPort;
 
-    Player(quint16 drawPort, const QString& user) {
+    Player(quint16 controlPort, quint16 drawPort, const QString& user) : controlPort(controlPort) {
         form.session().setDrawPort(drawPort);
         form.Form_Load();
         form.show();
         c.txtUser->setText(user);
     }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    Session& session() { return form.session(); }
     Board& board() { return form.board(); }
     QImage picture() { return board().picMap().image(); }
     QString status() const { return c.lblStatus->text(); }
@@ -41,17 +49,22 @@ struct Player {
             rows << QStringLiteral("%1|%2|%3|%4").arg(r.classCode, r.name, r.slot).arg(r.color);
         return rows;
     }
+    void click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
+    // Host, then Start with `port` in the port box.
+    void host() { host(controlPort); }
     void host(quint16 port) {
-        QTest::mouseClick(c.imgHost, Qt::LeftButton);
+        click(c.imgHost);
         c.txtHostPort->setText(QString::number(port));
-        QTest::mouseClick(c.imgHostStart, Qt::LeftButton);
+        click(c.imgHostStart);
     }
-    // Presses Connect; the caller waits for the state it expects.
+    // Join, then Connect to `port` on loopback; the caller waits for the
+    // state it expects.
+    void join() { join(controlPort); }
     void join(quint16 port) {
-        QTest::mouseClick(c.imgJoin, Qt::LeftButton);
+        click(c.imgJoin);
         c.txtJoinIP->setText(QStringLiteral("127.0.0.1"));
         c.txtPort->setText(QString::number(port));
-        QTest::mouseClick(c.imgConnect, Qt::LeftButton);
+        click(c.imgConnect);
     }
     // Real pointer input on the board: a press, moves with the button held, a release.
     void stroke(const QList<QPoint>& points) {
