@@ -30,12 +30,10 @@
 
 #include "board/board.h"
 #include "common/classes.h"
-#include "fake_platform.h"
-#include "scripted_prompts.h"
+#include "player.h"
 #include "session/replay.h"
 #include "session/session.h"
 #include "session/story.h"
-#include "shell/frmKelvarn.h"
 #include "shell/main_controls.h"
 #include "wire/framer.h"
 #include "wire/messages.h"
@@ -45,9 +43,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLabel>
 #include <QLineEdit>
-#include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -135,46 +132,28 @@ void runUntil(const std::function<bool()>& done, int timeoutMs) {
         loop.exec();
 }
 
-// A hosting main window whose board holds the story: drawn on its board and
-// recorded as its own items.
-struct Host {
-    test::ScriptedPrompts prompts;
-    test::FakePlatform platform;
-    std::unique_ptr<frmKelvarn> form = std::make_unique<frmKelvarn>(prompts, platform);
-    quint16 controlPort = test::freePort();
-    quint16 drawPort = test::freePort();
+// The host is the tests' Player, a main window on ports of its own. It
+// starts hosting, and its board takes the story: drawn on its board and
+// recorded as its own items. The reason when hosting fails.
+std::string hostTheStory(test::Player& host, const std::vector<std::string>& story) {
+    host.host();
+    if (host.status() != QLatin1String("Host Ready"))
+        return "the host did not start: " + host.prompts.lastText().toStdString();
+    for (const std::string& s : story) {
+        const QByteArray packet = QByteArray::fromStdString(s);
+        if (const auto item = wire::decodeItem(packet))
+            host.board().RenderBoardItem(*item);
+        host.session().sendItemToEveryone(*wire::decodeItem(packet));
+    }
+    return {};
+}
 
-    // Starts hosting and draws the story; the reason when hosting fails.
-    std::string open(const std::vector<std::string>& story) {
-        if (!start())
-            return "the host did not start: " + prompts.lastText().toStdString();
-        draw(story);
-        return {};
-    }
-    bool start() {
-        form->session().setDrawPort(drawPort);
-        form->Form_Load();
-        form->show();
-        MainControls& c = form->controls();
-        c.txtUser->setText(QStringLiteral("Host"));
-        c.txtHostPort->setText(QString::number(controlPort));
-        form->imgHostStart_Click();
-        return c.lblStatus->text() == QLatin1String("Host Ready");
-    }
-    void draw(const std::vector<std::string>& story) {
-        for (const std::string& s : story) {
-            const QByteArray packet = QByteArray::fromStdString(s);
-            if (const auto item = wire::decodeItem(packet))
-                form->board().RenderBoardItem(*item);
-            form->session().sendItemToEveryone(*wire::decodeItem(packet));
-        }
-    }
-    int switches() {
-        const auto chapter = form->session().latecomers().story().chapter();
-        const auto runs = planRuns(*chapter, 0, chapter->size(), 0);
-        return runs.empty() ? 0 : int(runs.size()) - 1;
-    }
-};
+// Where the replay of the host's story switches channel.
+int switches(test::Player& host) {
+    const auto chapter = host.session().latecomers().story().chapter();
+    const auto runs = planRuns(*chapter, 0, chapter->size(), 0);
+    return runs.empty() ? 0 : int(runs.size()) - 1;
+}
 
 // ---------------------------------------------------------------- 1. raw late peers
 
@@ -189,23 +168,24 @@ struct ReplayFigures {
 ReplayFigures replayToRawPeers(Mix mix, const Options& o) {
     ReplayFigures f;
     const std::vector<std::string> story = makeStory(o.items, mix);
-    Host host;
-    f.error = host.open(story);
+    test::Player host(test::freePort(), test::freePort(), QStringLiteral("Host"));
+    f.error = hostTheStory(host, story);
     if (!f.error.empty())
         return f;
-    f.switches = host.switches();
+    f.switches = switches(host);
     for (int round = 0; round < o.rounds && f.error.empty(); ++round) {
         LatePeer peer(story);
         LatePeer::Result r;
         std::atomic<bool> done{false};
-        std::thread t([&] {
+        const std::unique_ptr<QThread> t(QThread::create([&] {
             if (o.pin)
                 pinToCpu(1);
-            r = peer.join(host.controlPort, host.drawPort, 30'000);
+            r = peer.join(host.controlPort, host.session().drawPort(), 30'000);
             done = true;
-        });
+        }));
+        t->start();
         runUntil([&] { return done.load(); }, 40'000);
-        t.join();
+        t->wait();
         if (!r.ok) {
             f.error = r.error;
             break;
@@ -213,7 +193,6 @@ ReplayFigures replayToRawPeers(Mix mix, const Options& o) {
         f.seconds.push_back(r.seconds);
         f.anchors = r.anchors;
         f.bytes = r.bytes;
-        peer.close();
         runUntil([] { return false; }, 200); // the host sees it go
     }
     return f;
@@ -230,31 +209,26 @@ struct ClientFigures {
 ClientFigures replayToClient(Mix mix, const Options& o) {
     ClientFigures f;
     const std::vector<std::string> story = makeStory(o.items, mix);
-    Host host;
-    f.error = host.open(story);
+    test::Player host(test::freePort(), test::freePort(), QStringLiteral("Host"));
+    f.error = hostTheStory(host, story);
     if (!f.error.empty())
         return f;
-    test::ScriptedPrompts prompts;
-    test::FakePlatform platform;
-    frmKelvarn client(prompts, platform);
-    client.session().setDrawPort(host.drawPort);
-    client.Form_Load();
-    client.show();
-    MainControls& c = client.controls();
-    c.txtUser->setText(QStringLiteral("Late"));
+    test::Player client(host.controlPort, host.session().drawPort(), QStringLiteral("Late"));
+    // The boxes filled first, so that the clock starts at Connect.
+    MainControls& c = client.c;
     c.txtJoinIP->setText(QStringLiteral("127.0.0.1"));
-    c.txtPort->setText(QString::number(host.controlPort));
+    c.txtPort->setText(QString::number(client.controlPort));
     std::size_t received = 0;
     QObject::connect(&client.session(), &Session::itemReceived, [&] { ++received; });
     QElapsedTimer clock;
     clock.start();
-    client.imgConnect_Click();
+    client.form.imgConnect_Click();
     runUntil([&] { return received >= story.size(); }, 60'000);
     // Anchoring points may follow; the board is done when it equals the host's.
-    const QImage target = host.form->board().picMap().image();
-    runUntil([&] { return client.board().picMap().image() == target; }, 10'000);
+    const QImage target = host.picture();
+    runUntil([&] { return client.picture() == target; }, 10'000);
     f.seconds = double(clock.nsecsElapsed()) * 1e-9;
-    f.same = client.board().picMap().image() == target;
+    f.same = client.picture() == target;
     if (received < story.size())
         f.error = "only " + std::to_string(received) + " items arrived";
     return f;
@@ -274,12 +248,12 @@ struct RelayFigures {
 RelayFigures relayDuringReplays(const Options& o) {
     RelayFigures f;
     const std::vector<std::string> story = makeStory(o.items, Mix::Dense);
-    Host host;
-    f.error = host.open(story);
+    test::Player host(test::freePort(), test::freePort(), QStringLiteral("Host"));
+    f.error = hostTheStory(host, story);
     if (!f.error.empty())
         return f;
 
-    RelayDriver driver(host.controlPort, host.drawPort, o.receivers);
+    RelayDriver driver(host.controlPort, host.session().drawPort(), o.receivers);
 #if defined(__linux__)
     driver.setHostThread(pthread_self());
 #endif
@@ -303,7 +277,8 @@ RelayFigures relayDuringReplays(const Options& o) {
     });
     std::vector<std::pair<std::int64_t, std::int64_t>> windows;
     std::vector<double> replaySeconds;
-    std::thread late([&] {
+    // The late peers wait on an event loop of their own: a QThread's.
+    const std::unique_ptr<QThread> late(QThread::create([&] {
         if (o.pin)
             pinToCpu(1);
         while (!connected && !relayDone)
@@ -311,18 +286,19 @@ RelayFigures relayDuringReplays(const Options& o) {
         std::this_thread::sleep_for(1000ms);
         for (int k = 0; k < lateComers && !relayDone; ++k) {
             LatePeer peer(story);
-            const LatePeer::Result r = peer.join(host.controlPort, host.drawPort, 30'000);
+            const LatePeer::Result r =
+                peer.join(host.controlPort, host.session().drawPort(), 30'000);
             if (!r.ok) {
                 f.error = "late peer: " + r.error;
                 break;
             }
             windows.emplace_back(r.startNs, r.endNs);
             replaySeconds.push_back(r.seconds);
-            peer.close();
             std::this_thread::sleep_for(200ms);
         }
         lateDone = true;
-    });
+    }));
+    late->start();
     // How long the host's event loop is away at a time while late peers
     // join: a 1 ms timer that comes late by that much.
     QElapsedTimer sinceTick;
@@ -337,7 +313,7 @@ RelayFigures relayDuringReplays(const Options& o) {
     tick.start(1);
     runUntil([&] { return relayDone.load() && lateDone.load(); }, 120'000);
     relay.join();
-    late.join();
+    late->wait();
     driver.closeAll();
     runUntil([] { return false; }, 200);
     if (!driverError.empty()) {

@@ -17,19 +17,14 @@
 #include "bench_support.h"
 #include "relay_driver.h"
 
-#include "fake_platform.h"
-#include "scripted_prompts.h"
-#include "shell/frmKelvarn.h"
-#include "shell/main_controls.h"
+#include "player.h"
 #include "wire/framer.h"
 #include "wire/messages.h"
 #include "wire/text.h"
+#include "wire_peer.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTcpServer>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -88,12 +83,6 @@ struct Figures {
     bool driverBound = false; // the sender could not go faster than the host
     bool lost = false;        // a run ended with items missing for good
 };
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 bool held(const RelayDriver::Run& r) {
     return r.complete && r.intact && percentile(r.latencyUs, 99) <= kHeldP99Us &&
@@ -222,24 +211,14 @@ auto measure(quint16 controlPort, quint16 drawPort, int receivers, const Options
 
 template <typename Result, typename Work>
 Result onKelvarn(int receivers, const Options& o, Work work) {
-    test::ScriptedPrompts prompts;
-    test::FakePlatform platform;
-    auto form = std::make_unique<frmKelvarn>(prompts, platform);
-    const quint16 drawPort = freePort();
-    const quint16 controlPort = freePort();
-    form->session().setDrawPort(drawPort);
-    form->Form_Load();
-    form->show();
-    MainControls& c = form->controls();
-    c.txtUser->setText(QStringLiteral("Host"));
-    c.txtHostPort->setText(QString::number(controlPort));
-    form->imgHostStart_Click();
-    if (c.lblStatus->text() != QLatin1String("Host Ready")) {
+    test::Player host(test::freePort(), test::freePort(), QStringLiteral("Host"));
+    host.host();
+    if (host.status() != QLatin1String("Host Ready")) {
         Result f;
-        f.error = "the host did not start: " + prompts.lastText().toStdString();
+        f.error = "the host did not start: " + host.prompts.lastText().toStdString();
         return f;
     }
-    return measure(controlPort, drawPort, receivers, o, work);
+    return measure(host.controlPort, host.session().drawPort(), receivers, o, work);
 }
 
 Figures measureKelvarn(int receivers, const Options& o) {

@@ -1,57 +1,17 @@
 #include "late_peer.h"
 
 #include "bench_support.h"
+#include "raw_peer.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace kelvarn::bench {
-
-namespace {
-constexpr std::int64_t kMs = 1'000'000;
-} // namespace
 
 LatePeer::LatePeer(const std::vector<std::string>& story) {
     for (const std::string& item : story)
         ++m_expected[item];
     m_total = story.size();
-}
-
-LatePeer::~LatePeer() {
-    close();
-}
-
-void LatePeer::close() {
-    for (int* fd : {&m_control, &m_drawing}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
-}
-
-int LatePeer::connectTo(std::uint16_t port, std::string& error) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        error = std::string("connect: ") + std::strerror(errno);
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return fd;
 }
 
 void LatePeer::takeApart(std::string& buffer, bool drawing, Result& r) {
@@ -90,63 +50,76 @@ void LatePeer::takeApart(std::string& buffer, bool drawing, Result& r) {
 
 LatePeer::Result LatePeer::join(std::uint16_t controlPort, std::uint16_t drawPort, int timeoutMs) {
     Result r;
-    const std::int64_t deadline = monotonicNs() + std::int64_t(timeoutMs) * kMs;
-    m_control = connectTo(controlPort, r.error);
-    if (m_control < 0)
-        return r;
-    std::string control, drawing;
-    char buffer[64 * 1024];
-    // The welcome, then the user name, then the drawing channel.
-    while (control.find("S:Connected++") == std::string::npos) {
-        pollfd p{m_control, POLLIN, 0};
-        if (monotonicNs() > deadline) {
-            r.error = "no welcome";
-            return r;
-        }
-        if (::poll(&p, 1, 100) > 0) {
-            const ssize_t n = ::recv(m_control, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                r.error = "the host closed the control channel";
-                return r;
-            }
-            control.append(buffer, std::size_t(n));
-        }
-    }
-    const std::string name = "N:late";
-    ::send(m_control, name.data(), name.size(), MSG_NOSIGNAL);
-    control.erase(0, control.find("S:Connected++") + 13);
-    r.startNs = monotonicNs();
-    m_drawing = connectTo(drawPort, r.error);
-    if (m_drawing < 0)
-        return r;
+    test::RawPeer peer;
+    // Every wait below is this loop, quit by a read that ends it, by a
+    // connection the host closes or by the deadline.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    bool welcomed = false;
+    for (QTcpSocket* s : {&peer.control.socket, &peer.drawing.socket})
+        QObject::connect(s, &QAbstractSocket::disconnected, &loop, [&, s] {
+            if (r.error.empty())
+                r.error = s == &peer.control.socket && !welcomed
+                              ? "the host closed the control channel"
+                              : "the host closed a channel";
+            loop.quit();
+        });
 
-    while (r.items < m_total && r.error.empty()) {
-        const std::int64_t now = monotonicNs();
-        if (now > deadline) {
-            r.error = "only " + std::to_string(r.items) + " of " + std::to_string(m_total) +
-                      " items came";
-            return r;
-        }
-        pollfd fds[2] = {{m_control, POLLIN, 0}, {m_drawing, POLLIN, 0}};
-        if (::poll(fds, 2, int(std::min<std::int64_t>(100, (deadline - now) / kMs + 1))) <= 0)
-            continue;
-        for (int k = 0; k < 2; ++k) {
-            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            const ssize_t n = ::recv(fds[k].fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                r.error = "the host closed a channel";
-                return r;
-            }
-            r.bytes += std::size_t(n);
-            std::string& stream = k == 0 ? control : drawing;
-            stream.append(buffer, std::size_t(n));
-            takeApart(stream, k == 1, r);
-        }
+    // Connections made at once, as a client's are, without waiting for the
+    // event loop.
+    if (!peer.control.connectNow(controlPort)) {
+        r.error = "cannot connect to the control port " + std::to_string(controlPort);
+        return r;
     }
-    r.endNs = monotonicNs();
+    peer.control.socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    peer.control.onRead = [&](const QByteArray&) {
+        if (peer.control.received.contains("S:Connected++")) {
+            welcomed = true;
+            loop.quit();
+        }
+    };
+    while (!welcomed && r.error.empty() && deadline.isActive())
+        loop.exec();
+    if (!welcomed) {
+        if (r.error.empty())
+            r.error = "no welcome";
+        return r;
+    }
+
+    // The welcome, then the user name, then the drawing channel.
+    const QByteArray& welcome = peer.control.received;
+    std::string control = welcome.mid(welcome.indexOf("S:Connected++") + 13).toStdString();
+    std::string drawing;
+    const auto take = [&](std::string& stream, bool isDrawing, const QByteArray& bytes) {
+        r.bytes += std::size_t(bytes.size());
+        stream.append(bytes.constData(), std::size_t(bytes.size()));
+        takeApart(stream, isDrawing, r);
+        if (r.items >= m_total || !r.error.empty()) {
+            r.endNs = monotonicNs();
+            loop.quit();
+        }
+    };
+    peer.control.onRead = [&](const QByteArray& bytes) { take(control, false, bytes); };
+    peer.drawing.onRead = [&](const QByteArray& bytes) { take(drawing, true, bytes); };
+    peer.control.send("N:late");
+    r.startNs = monotonicNs();
+    if (!peer.drawing.connectNow(drawPort)) {
+        r.error = "cannot connect to the drawing port " + std::to_string(drawPort);
+        return r;
+    }
+    peer.drawing.socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    while (r.items < m_total && r.error.empty() && deadline.isActive())
+        loop.exec();
+    if (r.items < m_total && r.error.empty())
+        r.error =
+            "only " + std::to_string(r.items) + " of " + std::to_string(m_total) + " items came";
+    if (!r.error.empty())
+        return r;
     r.seconds = double(r.endNs - r.startNs) * 1e-9;
-    r.ok = r.error.empty();
+    r.ok = true;
     return r;
 }
 

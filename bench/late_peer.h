@@ -1,9 +1,11 @@
 #pragma once
 
-// A raw TCP peer that joins a Kelvarn host late, the way a client does
-// (control channel, welcome, user name, then the drawing channel), and takes
-// in the replay of the board's story on its own thread, checking every item
-// and timing the whole.
+// A late joiner for the benchmarks: the tests' raw peer (raw_peer.h) joins a
+// Kelvarn host the way a client does (the control connection, the welcome,
+// the user name, then the drawing connection), takes in the replay of the
+// board's story, checks every item and times the whole. It runs on a thread
+// with an event loop of its own, so that the host's thread is measured on
+// its own.
 
 #include <cstdint>
 #include <string>
@@ -27,24 +29,19 @@ class LatePeer {
 
     // The story's items as they travel; the peer expects each exactly once.
     explicit LatePeer(const std::vector<std::string>& story);
-    ~LatePeer();
-    LatePeer(const LatePeer&) = delete;
-    LatePeer& operator=(const LatePeer&) = delete;
 
-    // Joins, takes the replay in and returns when every story item is in or
-    // `timeoutMs` has passed. Packets that arrive meanwhile and are not story
-    // items (items drawn meanwhile, a roster) are counted, not judged.
+    // Joins, takes the replay in and leaves; returns when every story item
+    // is in or `timeoutMs` has passed. Packets that arrive meanwhile and are
+    // not story items (items drawn meanwhile, a roster) are counted, not
+    // judged. Call it on a QThread: it runs that thread's event loop while
+    // it waits.
     Result join(std::uint16_t controlPort, std::uint16_t drawPort, int timeoutMs);
-    void close();
 
   private:
-    int connectTo(std::uint16_t port, std::string& error);
     void takeApart(std::string& buffer, bool drawing, Result& r);
 
     std::unordered_map<std::string, int> m_expected; // item -> times still to come
     std::size_t m_total = 0;
-    int m_control = -1;
-    int m_drawing = -1;
 };
 
 } // namespace kelvarn::bench
