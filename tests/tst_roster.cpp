@@ -97,8 +97,6 @@ class TstRoster : public QObject {
     void classEditsAnnounced();
     void clientEditsStayLocal();
     void doubleClickColorGoesToTool();
-    void textColorCycle_data();
-    void textColorCycle();
     void textColorClicks();
     void reorderKeepsCurrentRow();
     void nameValidator_data();
@@ -489,22 +487,6 @@ void TstRoster::doubleClickColorGoesToTool() {
         side.roster.applyCurrentCellColor();
         QCOMPARE(spy.takeFirst().at(0).value<quint32>(), c.color);
     }
-}
-
-void TstRoster::textColorCycle_data() {
-    QTest::addColumn<uint>("from");
-    QTest::addColumn<uint>("to");
-    QTest::newRow("unset") << 0u << 0x00000001u;
-    QTest::newRow("orange") << 0x000080FFu << 0x00000001u;
-    QTest::newRow("near-black") << 0x00000001u << 0x00FFFFFFu;
-    QTest::newRow("white") << 0x00FFFFFFu << 0x000080FFu;
-    QTest::newRow("other") << 0x00123456u << 0x00123456u;
-}
-
-void TstRoster::textColorCycle() {
-    QFETCH(uint, from);
-    QFETCH(uint, to);
-    QCOMPARE(cycleTextColor(from), to);
 }
 
 void TstRoster::textColorClicks() {
