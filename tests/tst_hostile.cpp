@@ -4,6 +4,7 @@
 // go, all next to two well-behaved peers whose every item must get through.
 #include "player.h"
 #include "raw_peer.h"
+#include "session_under_test.h"
 
 #include "board/board.h"
 #include "roster/roster.h"
@@ -594,16 +595,14 @@ void TstHostile::stopWhileAPeerIsHandled() {
 
 void TstHostile::keepAliveOnEverySocket() {
 #if defined(Q_OS_LINUX)
-    // A raw client of its own as well, to see the connecting side.
-    Session client;
-    client.setDrawPort(m_drawPort);
-    client.Connect(SessionForm{QStringLiteral("Ann"), QString(), QStringLiteral("127.0.0.1"),
-                               QString::number(m_controlPort)});
-    QVERIFY(QTest::qWaitFor([&] { return client.drawing().isConnected(0); }, kSlowMs));
+    // A client of its own as well, to see the connecting side.
+    SessionUnderTest client(m_controlPort, m_drawPort);
+    client.connect();
+    QVERIFY(QTest::qWaitFor([&] { return client.session.drawing().isConnected(0); }, kSlowMs));
 
     QList<QTcpSocket*> sockets;
     for (net::Channel* s : {&m_host->session().control(), &m_host->session().drawing(),
-                            &client.control(), &client.drawing()})
+                            &client.session.control(), &client.session.drawing()})
         sockets += s->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
     // Host: Ann, Bob and the client on both channels; the client: its two.
     QCOMPARE(sockets.size(), 8);
